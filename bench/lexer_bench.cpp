@@ -7,24 +7,20 @@
 
 namespace {
 
-std::size_t DrainCount() {
-    std::size_t count = 0;
-    lumarix::tokenQueue.DrainEach([&count](const lumarix::Token&) { ++count; });
-    return count;
-}
-
 void BM_LexBlock(benchmark::State& state) {
     const std::string source =
         lumarix::bench::PascalCorpus(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
+        lumarix::tokenQueue.Clear();
         lumarix::LexBlock(source);
         benchmark::DoNotOptimize(lumarix::tokenQueue.Empty());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
-    lumarix::LexBlock(source);
-    const auto tokens = static_cast<double>(DrainCount());
-    state.counters["tokens"] = tokens;
-    state.counters["bytes/token"] = static_cast<double>(source.size()) / tokens;
+    std::size_t tokens = 0;
+    lumarix::tokenQueue.ForEach([&tokens](std::uint8_t, std::size_t) { ++tokens; });
+    state.counters["tokens"] = static_cast<double>(tokens);
+    state.counters["bytes/token"] =
+        static_cast<double>(source.size()) / static_cast<double>(tokens);
 }
 BENCHMARK(BM_LexBlock)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 

@@ -73,7 +73,7 @@ void RewriteBody(benchmark::State& state, StandInHost& host, const std::string& 
     state.counters["out/in"] = static_cast<double>(outBytes) / static_cast<double>(body.size());
 }
 
-// One block of real source, 64 KB to 8 MB.
+// One block of real source, 4 KB (the size users send) to 8 MB.
 void RewriteOneBlock(benchmark::State& state, const std::string& module) {
     const std::string source =
         lumarix::bench::PascalCorpus(static_cast<std::size_t>(state.range(0)));
@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
         const std::string suffix = modules.size() > 1 ? "/" + module : "";
         benchmark::RegisterBenchmark(("BM_RewriteOneBlock" + suffix).c_str(), RewriteOneBlock,
                                      module)
+            ->Arg(4 << 10)
             ->Arg(64 << 10)
             ->Arg(1 << 20)
             ->Arg(8 << 20)

@@ -1,14 +1,16 @@
+// Measure, then write: the blocks of a message are lexed into the token queue
+// first, which gives the exact size of its HTML; the message is then written
+// into storage of that size, taken once.
 #include "highlight/formatter.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
-#include <new>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
+#include "highlight/html_text.h"
 #include "highlight/lexer.h"
 #include "highlight/style_tags.h"
 #include "highlight/token_queue.h"
@@ -17,32 +19,19 @@ namespace lumarix {
 
 ResultRing resultRing;
 
-TextBuffer ResultRing::TakeBuffer() noexcept {
-    // Never the oldest slot's storage: its text may be the body being rewritten.
-    TextBuffer buffer = std::exchange(spare_, TextBuffer());
-    buffer.Clear();
-    return buffer;
-}
-
-void ResultRing::ReturnBuffer(TextBuffer buffer) noexcept {
-    KeepAsSpare(std::move(buffer), kSpareLimit);
+TextBuffer ResultRing::TakeBuffer(std::size_t capacity) {
+    TextBuffer spare = std::exchange(spare_, TextBuffer());
+    if (spare.Capacity() >= capacity && spare.Capacity() - capacity <= kKeptRoom) return spare;
+    spare = TextBuffer();
+    return TextBuffer(capacity);
 }
 
 const char* ResultRing::Store(TextBuffer text) noexcept {
-    if (text.Capacity() - text.Size() > kKeptRoom) text.ShrinkToFit();
     TextBuffer& slot = slots_[next_];
-    std::swap(slot, text);
     next_ = (next_ + 1) % kSlots;
-    // The replaced result's life is over. A run of large messages reuses its
-    // storage; the first smaller message gives it back.
-    const bool likeStored = text.Capacity() / 2 <= slot.Size();
-    KeepAsSpare(std::move(text), likeStored ? SIZE_MAX : kSpareLimit);
+    std::swap(slot, text);
+    if (text.Capacity() <= slot.Capacity() + kKeptRoom) spare_ = std::move(text);
     return slot.CStr();
-}
-
-void ResultRing::KeepAsSpare(TextBuffer buffer, std::size_t limit) noexcept {
-    if (buffer.Capacity() <= limit && buffer.Capacity() > spare_.Capacity())
-        spare_ = std::move(buffer);
 }
 
 namespace {
@@ -50,28 +39,93 @@ namespace {
 constexpr std::string_view kBlockOpen =
     "<font style=\"font-weight: normal;\" face=\"Courier New\">";
 constexpr std::string_view kFontClose = "</font>";
+constexpr std::size_t npos = std::string_view::npos;
+
+// Bytes past the end of the HTML that the writer may scribble on: tags are
+// moved as TagPiece::kRoom bytes and short texts as 16, so that writing a
+// token takes no branch on its length.
+constexpr std::size_t kWriteSlack = TagPiece::kRoom;
 
 // The first marker in `text` at or after `from`; npos when there is none.
 std::size_t FindMarker(std::string_view text, std::size_t from) noexcept {
     std::size_t at = text.find('[', from);
-    while (at != std::string_view::npos && !StartsWithMarker(text.substr(at)))
-        at = text.find('[', at + 1);
+    while (at != npos && !StartsWithMarker(text.substr(at))) at = text.find('[', at + 1);
     return at;
 }
 
-// Where a span's bytes stop being written as they are (EntityAt), in order:
-// one memchr cursor for each of "&", "<" and ">", and, in a block that holds a
-// marker, one for the "[" that opens a marker, so nothing kept grows with the
-// span. Such bytes are rare in source, so the cursors find them at vector speed.
+// What writing "&", "<" and ">" as entities adds to a block's text: one
+// memchr pass per byte value, since they are rare in source.
+std::size_t EntityGrowth(std::string_view inner) {
+    std::size_t growth = 0;
+    for (const char special : {'&', '<', '>'}) {
+        std::size_t count = 0;
+        for (std::size_t at = inner.find(special); at != npos; at = inner.find(special, at + 1))
+            ++count;
+        const std::size_t added = EntityAt(std::string_view(&special, 1), 0, false).size() - 1;
+        growth = CheckedAdd(growth, CheckedMul(count, added));
+    }
+    return growth;
+}
+
+// What the "[" of the markers inside the tokens queued since `tokens` adds;
+// `inner` is the block text they tile.
+std::size_t MarkerGrowth(std::string_view inner, TokenQueue::Mark tokens) {
+    std::size_t growth = 0, offset = 0;
+    tokenQueue.ForEach(
+        [&](std::uint8_t, std::size_t length) {
+            const std::string_view token = inner.substr(offset, length);
+            for (std::size_t at = FindMarker(token, 0); at != npos; at = FindMarker(token, at + 1))
+                growth += EntityAt(token, at, false).size() - 1;
+            offset += length;
+        },
+        tokens);
+    return growth;
+}
+
+// Lexes every block of `text` into the token queue, each after a block start
+// that holds the length of the text before it, and returns the exact size of
+// the message's HTML. `open` and `close` are the first markers. Each block is
+// searched for after the previous one, so the HTML is never read again.
+std::size_t MeasureMessage(std::string_view text, std::size_t open, std::size_t close,
+                           const StyleTagSet& tags) {
+    tokenQueue.Clear();
+    std::size_t size = text.size(), pos = 0;  // pos: the first byte behind the last block
+    while (close != npos) {
+        const std::size_t innerStart = open + kOpenMarker.size();
+        const std::string_view inner = text.substr(innerStart, close - innerStart);
+        tokenQueue.Append(kBlockStart, open - pos);
+        const TokenQueue::Mark tokens = tokenQueue.Position();
+        LexBlock(inner);
+        size = CheckedAdd(size, EntityGrowth(inner));
+        // Markers are rarer still than "&", "<" and ">": they are looked for
+        // in the tokens only of a block that holds one.
+        if (FindMarker(inner, 0) != npos) size = CheckedAdd(size, MarkerGrowth(inner, tokens));
+        pos = close + kCloseMarker.size();
+        open = text.find(kOpenMarker, pos);
+        if (open == npos) break;
+        close = text.find(kCloseMarker, open + kOpenMarker.size());
+    }
+    // Each token adds its tags; each block puts its wrapper in its markers' place.
+    std::array<std::size_t, kEntryKindCount> added{};
+    for (std::size_t kind = 0; kind < kTokenKindCount; ++kind)
+        added[kind] = tags.kinds[kind].open.Size() + tags.kinds[kind].close.Size();
+    added[kBlockStart] =
+        kBlockOpen.size() + kFontClose.size() - kOpenMarker.size() - kCloseMarker.size();
+    for (std::uint8_t kind = 0; kind < kEntryKindCount; ++kind)
+        size = CheckedAdd(size, CheckedMul(tokenQueue.Count(kind), added[kind]));
+    return size;
+}
+
+// Where the body's bytes stop being written as they are (EntityAt), in order:
+// one memchr cursor for each of "&", "<" and ">", and one for the "[" that
+// opens a marker. Offsets are the body's.
 class SpecialFinder {
   public:
-    SpecialFinder(std::string_view span, bool markers) : span_(span) {
-        for (std::size_t k = 0; k < kSpecials.size(); ++k)
-            next_[k] = kSpecials[k] != '[' || markers ? Find(k, 0) : span.size();
-        first_ = *std::min_element(next_.begin(), next_.end());
-    }
-    // The offset of the first special byte not yet passed; the span's size when none is left.
+    explicit SpecialFinder(std::string_view text) : text_(text) {}
+
+    // The offset of the first special byte not yet passed.
     std::size_t Next() const noexcept { return first_; }
+
     void PassTo(std::size_t end) noexcept {
         for (std::size_t k = 0; k < kSpecials.size(); ++k)
             if (next_[k] < end) next_[k] = Find(k, end);
@@ -80,214 +134,134 @@ class SpecialFinder {
 
   private:
     static constexpr std::string_view kSpecials = "&<>[";
+    static constexpr std::size_t kMarker = 3;
 
-    // A "[" counts where a marker begins in the span. Should the marker run
-    // past its token, that token is only copied the slow way.
+    // A "[" counts where a marker begins; should the marker run past its
+    // token, that token is only written the slow way. Within a block the
+    // cursor stops at its closing marker at the latest.
     std::size_t Find(std::size_t k, std::size_t from) const noexcept {
         const std::size_t at =
-            kSpecials[k] == '[' ? FindMarker(span_, from) : span_.find(kSpecials[k], from);
-        return at == std::string_view::npos ? span_.size() : at;
+            k == kMarker ? FindMarker(text_, from) : text_.find(kSpecials[k], from);
+        return at == npos ? text_.size() : at;
     }
 
-    std::string_view span_;
+    std::string_view text_;
     std::array<std::size_t, kSpecials.size()> next_{};
     std::size_t first_ = 0;
 };
 
-// The span's size once "&", "<" and ">" are entities, wherever the tokens
-// begin: one memchr pass per byte value.
-std::uint64_t EscapedSize(std::string_view span) noexcept {
-    std::uint64_t size = span.size();
-    for (const char special : {'&', '<', '>'})
-        for (std::size_t at = span.find(special); at != std::string_view::npos;
-             at = span.find(special, at + 1))
-            size += EntityAt(span, at, false).size() - 1;
-    return size;
-}
+// Writes the message the token queue indexes at `to`, writing no byte past
+// `end` but the scribble the slack allows: every piece is checked against the
+// room left before it is written, so a miscounted size cannot overrun.
+class MessageWriter {
+  public:
+    MessageWriter(char* to, char* end, std::string_view text, const StyleTagSet& tags)
+        : to_(to), end_(end), text_(text), tags_(tags), specials_(text) {}
 
-// What the "[" of the markers inside the queued tokens adds to their text.
-std::uint64_t MarkerGrowth() noexcept {
-    std::uint64_t growth = 0;
-    tokenQueue.ForEach([&](const Token& token) {
-        for (std::size_t at = FindMarker(token.text, 0); at != std::string_view::npos;
-             at = FindMarker(token.text, at + 1))
-            growth += EntityAt(token.text, at, false).size() - 1;
-    });
-    return growth;
-}
+    void Write() {
+        tokenQueue.ForEach([this](std::uint8_t kind, std::size_t length) {
+            if (kind >= kBlockStart) [[unlikely]]
+                StartBlock(length);
+            else
+                WriteToken(tags_.kinds[kind], length);
+        });
+        if (inBlock_) EndBlock();
+        Put(text_.substr(pos_));
+        if (to_ != end_) Miscounted();
+    }
 
-// Code is shown as code: a token's text as EntityAt says. `firstSpecial` is
-// the offset in `text` before which every byte is written as it is.
-char* CopyEscaped(char* to, std::string_view text, std::size_t firstSpecial) noexcept {
-    std::memcpy(to, text.data(), firstSpecial);
-    to += firstSpecial;
-    for (std::size_t k = firstSpecial; k < text.size(); ++k) {
-        const std::string_view entity = EntityAt(text, k, false);
-        if (entity.empty()) {
-            *to++ = text[k];
-        } else {
-            std::memcpy(to, entity.data(), entity.size());
-            to += entity.size();
+  private:
+    [[noreturn]] static void Miscounted() {
+        throw std::logic_error("the message's HTML was miscounted");
+    }
+
+    void Put(std::string_view piece) {
+        if (piece.size() > static_cast<std::size_t>(end_ - to_)) Miscounted();
+        std::memcpy(to_, piece.data(), piece.size());
+        to_ += piece.size();
+    }
+
+    void EndBlock() {
+        Put(kFontClose);
+        pos_ += kCloseMarker.size();
+    }
+
+    // The text before a block, `before` bytes long, then the block's wrapper.
+    void StartBlock(std::size_t before) {
+        if (inBlock_) EndBlock();
+        Put(text_.substr(pos_, before));
+        pos_ += before + kOpenMarker.size();
+        Put(kBlockOpen);
+        specials_.PassTo(pos_);
+        inBlock_ = true;
+    }
+
+    void WriteToken(const TokenTags& t, std::size_t length) {
+        const std::string_view token(text_.data() + pos_, length);
+        pos_ += length;
+        if (specials_.Next() < pos_) [[unlikely]] {
+            WriteEscaped(t, token, specials_.Next() - (pos_ - length));
+            specials_.PassTo(pos_);
+            return;
         }
+        if (t.open.Size() + length + t.close.Size() > static_cast<std::size_t>(end_ - to_))
+            Miscounted();
+        to_ = t.close.WriteTo(CopyShortText(t.open.WriteTo(to_), token));
     }
-    return to;
-}
 
-// A token's text, which is mostly short: when the body stays readable 16
-// bytes on, one fixed 16-byte move copies it; the output has the slack.
-char* CopyShortText(char* to, std::string_view text, const char* readableEnd) noexcept {
-    if (text.size() <= 16 && readableEnd - text.data() >= 16) {
-        std::memcpy(to, text.data(), 16);
-    } else {
-        std::memcpy(to, text.data(), text.size());
-    }
-    return to + text.size();
-}
-
-// The exact size of the queued tokens' HTML; `span` is the block text they
-// tile, `markers` whether their block holds a marker. Counted in 64 bits,
-// which no window can exceed.
-std::uint64_t WindowHtmlSize(const StyleTagSet& tags, std::string_view span, bool markers) {
-    std::uint64_t size = EscapedSize(span);
-    tokenQueue.ForEach([&](const Token& token) {
-        const TokenTags& t = tags.kinds[static_cast<std::size_t>(token.kind)];
-        size += t.open.Size() + t.close.Size();
-    });
-    return markers ? size + MarkerGrowth() : size;
-}
-
-// Drains the token queue into `to`; `span` is the block text the tokens tile.
-// Returns the end of what was written.
-char* WriteTokens(char* to, const StyleTagSet& tags, std::string_view span, bool markers,
-                  const char* readableEnd) {
-    SpecialFinder specials(span, markers);
-    std::size_t offset = 0;  // of the current token in the span
-    tokenQueue.DrainEach([&](const Token& token) {
-        const TokenTags& t = tags.kinds[static_cast<std::size_t>(token.kind)];
-        const std::size_t end = offset + token.text.size();
-        to = t.open.WriteTo(to);
-        if (const std::size_t special = specials.Next(); special < end) [[unlikely]] {
-            to = CopyEscaped(to, token.text, special - offset);
-            specials.PassTo(end);
-        } else {
-            to = CopyShortText(to, token.text, readableEnd);
+    // Code is shown as code: a token's text as EntityAt says, its bytes
+    // before `firstSpecial` as they are.
+    void WriteEscaped(const TokenTags& t, std::string_view token, std::size_t firstSpecial) {
+        Put(t.open.View());
+        Put(token.substr(0, firstSpecial));
+        for (std::size_t k = firstSpecial; k < token.size(); ++k) {
+            const std::string_view entity = EntityAt(token, k, false);
+            Put(entity.empty() ? token.substr(k, 1) : entity);
         }
-        to = t.close.WriteTo(to);
-        offset = end;
-    });
-    return to;
-}
-
-constexpr std::size_t kOutputSlack = TagPiece::kRoom;
-
-// Tokens lexed and written per window: few enough that they are still in the
-// cache when they are written, and that the queue stays small.
-constexpr std::size_t kTokensPerWindow = 2048;
-
-// The room a block's output grows to when a window does not fit. The Windows
-// heap commits all the room it hands out and grows a large block by copying
-// it, holding the old and the new block at once; so the room is bounded by
-// the least the result can still be (each byte not yet written gives one at
-// least): at most twice that, and two and a half times with the block held.
-// Within those bounds, the first sixteenth of the block is projected at its
-// own rate; past it, the whole block at the rate of all written so far, its
-// least taking the rest at the lowest rate a window has shown, so that a
-// uniform block gets its room at once (and a block that turns sparse only
-// past its first sixteenth asks for more). What is projected gets an eighth more.
-struct BlockRoom {
-    double blockBytes, tailBytes, lexed = 0, html = 0;
-    double lowestRate = std::numeric_limits<double>::infinity();  // read once a window is counted
-
-    void CountWindow(std::size_t bytes, std::uint64_t windowHtml) noexcept {
-        if (bytes == 0) return;
-        const double rate = static_cast<double>(windowHtml) / static_cast<double>(bytes);
-        lowestRate = std::min(lowestRate, rate);
-        lexed += static_cast<double>(bytes);
-        html += static_cast<double>(windowHtml);
+        Put(t.close.View());
     }
 
-    // The capacity to take with `written` bytes in the output, `held` being held now.
-    std::size_t ChooseRoom(std::size_t written, std::size_t held) const noexcept {
-        const double part = std::max(blockBytes / 16, 1.0), left = blockBytes - lexed;
-        const double rate = lexed > 0 ? html / lexed : 1.0, done = static_cast<double>(written);
-        const bool inPart = lexed < part;
-        const double ahead = inPart ? rate * (part - lexed) : rate * left + tailBytes;
-        const double least = done + (inPart ? 1.0 : lowestRate) * left + tailBytes;
-        const double room =
-            std::min({done + 1.125 * ahead, 2 * least, 2.5 * least - static_cast<double>(held)});
-        return room < static_cast<double>(SIZE_MAX) ? static_cast<std::size_t>(room) : SIZE_MAX;
+    // A token's text, which is mostly short: when the body stays readable 16
+    // bytes on, one fixed 16-byte move copies it; the output has the slack.
+    char* CopyShortText(char* to, std::string_view token) const noexcept {
+        if (token.size() <= 16 && text_.data() + text_.size() - token.data() >= 16)
+            std::memcpy(to, token.data(), 16);
+        else
+            std::memcpy(to, token.data(), token.size());
+        return to + token.size();
     }
+
+    char* to_;
+    char* const end_;
+    const std::string_view text_;
+    const StyleTagSet& tags_;
+    SpecialFinder specials_;
+    std::size_t pos_ = 0;  // the body offset of the next byte to write
+    bool inBlock_ = false;
 };
-
-// Lexes a block and writes its HTML a window of tokens at a time, each window
-// into room of its exact size.
-void WriteBlock(TextBuffer& out, const StyleTagSet& tags, std::string_view inner,
-                const char* readableEnd) {
-    // The body outlives the call, and the queue is drained before it returns.
-    BlockLexer lexer(inner);
-    out.Append(kBlockOpen);
-    const auto restBytes = static_cast<std::size_t>(readableEnd - (inner.data() + inner.size()));
-    BlockRoom room{static_cast<double>(inner.size()),
-                   static_cast<double>(restBytes + kFontClose.size())};
-    // Markers are rarer still than "&", "<" and ">": they are looked for in
-    // the tokens only of a block that holds one.
-    const bool markers = FindMarker(inner, 0) != std::string_view::npos;
-    std::size_t spanStart = 0;
-    for (bool more = true; more;) {
-        more = lexer.LexMore(kTokensPerWindow);
-        const std::string_view span = inner.substr(spanStart, lexer.LexedEnd() - spanStart);
-        const std::uint64_t size = WindowHtmlSize(tags, span, markers);
-        // Counted in 64 bits, a window may pass what a 32-bit size_t holds;
-        // Extend refuses a total that would wrap, as it refuses memory.
-        if (size > SIZE_MAX) throw std::bad_alloc();
-        room.CountWindow(span.size(), size);
-        const std::size_t written = CheckedAdd(out.Size(), static_cast<std::size_t>(size));
-        const std::size_t needed = CheckedAdd(written, kOutputSlack);
-        if (needed > out.Capacity())
-            out.Reserve(std::max(needed, room.ChooseRoom(written, out.Capacity())));
-        char* const start = out.Extend(static_cast<std::size_t>(size), kOutputSlack);
-        if (WriteTokens(start, tags, span, markers, readableEnd) != start + size)
-            throw std::logic_error("window HTML size miscounted");
-        spanStart = lexer.LexedEnd();
-    }
-    out.Append(kFontClose);
-}
 
 }  // namespace
 
 const char* FormatBody(const char* body) {
     const std::string_view text(body);
-    std::size_t open = text.find(kOpenMarker);
-    if (open == std::string_view::npos) return body;
-    std::size_t close = text.find(kCloseMarker, open + kOpenMarker.size());
+    const std::size_t open = text.find(kOpenMarker);
+    if (open == npos) return body;
+    const std::size_t close = text.find(kCloseMarker, open + kOpenMarker.size());
     // A closing marker cannot overlap the first opening one, so with none
     // after it the only place left to look is before it.
-    if (close == std::string_view::npos &&
-        text.substr(0, open).find(kCloseMarker) == std::string_view::npos)
-        return body;
+    if (close == npos && text.substr(0, open).find(kCloseMarker) == npos) return body;
 
-    TextBuffer out = resultRing.TakeBuffer();
     try {
-        // Each block is searched for after the previous one in the original
-        // body, so the HTML written is never read again and every pass ends.
-        std::size_t pos = 0;
-        while (close != std::string_view::npos) {
-            out.Append(text.substr(pos, open - pos));
-            const std::size_t innerStart = open + kOpenMarker.size();
-            WriteBlock(out, styleTags, text.substr(innerStart, close - innerStart),
-                       text.data() + text.size());
-            pos = close + kCloseMarker.size();
-            open = text.find(kOpenMarker, pos);
-            if (open == std::string_view::npos) break;
-            close = text.find(kCloseMarker, open + kOpenMarker.size());
-        }
-        out.Append(text.substr(pos));
+        const std::size_t size = MeasureMessage(text, open, close, styleTags);
+        TextBuffer out = resultRing.TakeBuffer(CheckedAdd(size, kWriteSlack));
+        MessageWriter(out.Data(), out.Data() + size, text, styleTags).Write();
+        out.SetSize(size);
+        tokenQueue.Clear();
+        return resultRing.Store(std::move(out));
     } catch (...) {
-        tokenQueue.Release();
-        resultRing.ReturnBuffer(std::move(out));
+        tokenQueue.Clear();
         throw;
     }
-    return resultRing.Store(std::move(out));
 }
 
 }  // namespace lumarix

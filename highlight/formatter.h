@@ -4,11 +4,7 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <string>
-#include <string_view>
 
-#include "highlight/html_text.h"
 #include "highlight/text_buffer.h"
 
 namespace lumarix {
@@ -17,29 +13,23 @@ namespace lumarix {
 // unchanged while the next nineteen are stored: the host may hand it back as a
 // body, so no result is built in storage that still holds a valid one. A
 // messenger runs for weeks in a 32-bit address space, so the ring keeps no
-// more than the twenty texts need, plus one spare.
+// more than the twenty texts need, plus one spare of about the last one's size.
 class ResultRing {
   public:
     static constexpr std::size_t kSlots = 20;
-    // The largest storage kept for the next result: small results are built
-    // without allocating, and one huge paste is not kept for life.
-    static constexpr std::size_t kSpareLimit = std::size_t{1} << 20;
-    // Room past a stored text beyond this is given back.
+    // The most room a result may hold past its text.
     static constexpr std::size_t kKeptRoom = 4096;
 
-    // The spare, to build the next result in: it holds no valid result.
-    TextBuffer TakeBuffer() noexcept;
-    // Returns a buffer that was not stored; keeps its storage as the spare
-    // when it is larger than the spare and no larger than kSpareLimit.
-    void ReturnBuffer(TextBuffer buffer) noexcept;
-    // Moves `text` into the oldest slot, trimmed to its size, and returns that
-    // slot's text. The storage it replaces becomes the spare when it is no
-    // larger than kSpareLimit or than twice the text stored.
+    // Storage with room for `capacity` bytes that holds no valid result: the
+    // spare when it fits within kKeptRoom, else storage of exactly that size,
+    // taken once the spare is given back.
+    TextBuffer TakeBuffer(std::size_t capacity);
+    // Moves `text` into the oldest slot and returns that slot's text. The
+    // storage it replaces is kept as the spare when it could serve a result
+    // of the same size (a run of large messages reuses it).
     const char* Store(TextBuffer text) noexcept;
 
   private:
-    void KeepAsSpare(TextBuffer buffer, std::size_t limit) noexcept;
-
     std::array<TextBuffer, kSlots> slots_;
     TextBuffer spare_;
     std::size_t next_ = 0;  // the slot of the oldest result, which the next one replaces

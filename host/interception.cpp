@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "highlight/formatter.h"
+#include "highlight/html_text.h"
 #include "host/host_link.h"
 
 namespace lumarix {

@@ -1,9 +1,8 @@
 // Memory running out in the middle of an operation. The global operator new
-// of this program, and the storage function of the text buffers, fail (throw
-// std::bad_alloc) on the Nth allocation that the plug-in makes, for every N
-// the operation reaches; the stand-in host's own allocations are never failed.
-// After each failure the module must answer as usual, leave no half-done work
-// behind, and do the next operation exactly as if nothing had happened.
+// of this program fails (throws std::bad_alloc) on the Nth allocation that the plug-in makes, for
+// every N the operation reaches; the stand-in host's own allocations are never failed. After each
+// failure the module must answer as usual, leave no half-done work behind, and do the next
+// operation exactly as if nothing had happened.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -32,25 +31,46 @@ extern "C" std::intptr_t LX_STDCALL IMessageProc(lumarix::HostCall* call);
 
 namespace {
 
+// What the plug-in holds, counted as a heap that commits all it hands out
+// and grows a block by copying it (the Windows heap under the shipped DLL):
+// the bytes held now, the most held at once since Restart, and the largest
+// single request since then. Every allocation of the plug-in goes through
+// operator new.
+struct Ledger {
+    std::ptrdiff_t held = 0, peak = 0;
+    std::size_t largest = 0;
+
+    // A request of `size` bytes, given `usable` ones. A block that grows is
+    // a new one taken before the old one is given back.
+    void Take(std::size_t size, std::size_t usable) {
+        largest = std::max(largest, size);
+        held += std::ptrdiff_t(usable);
+        peak = std::max(peak, held);
+    }
+    void Give(std::size_t usable) { held -= std::ptrdiff_t(usable); }
+    void Restart() { peak = held, largest = 0; }
+};
+
 // The instrument: which allocation fails, and whether it keeps failing.
 struct FaultPlan {
     bool armed = false;
-    long failAt = 0;                     // 1-based number of the allocation that fails
-    bool persistent = false;             // every allocation from failAt on fails too
-    long seen = 0;                       // allocations counted since arming
-    long textStorage = 0;                // of them, text buffers growing
-    bool failed = false;                 // an allocation was failed since arming
-    int hostDepth = 0;                   // > 0 while the host runs: not counted
-    std::size_t largestTextStorage = 0;  // the most a text buffer asked for at once
-    // The most a text buffer held at once where growing copies, as the Windows
-    // heap does: a growing request holds the old block and the new one.
-    std::size_t peakTextStorage = 0;
+    long failAt = 0;          // 1-based number of the allocation that fails
+    bool persistent = false;  // every allocation from failAt on fails too
+    long seen = 0;            // allocations counted since arming
+    bool failed = false;      // an allocation was failed since arming
+    int pluginDepth = 0;      // > 0 while the plug-in's entry point runs
+    int hostDepth = 0;        // > 0 while the host runs within it: not counted
 };
 FaultPlan plan;
+Ledger ledger;  // counts all the plug-in's work, armed or not
+
+bool InPlugin() {
+    return plan.pluginDepth > 0 && plan.hostDepth == 0;
+}
 
 // Counts one allocation of the plug-in and fails it when the plan says so.
 void CountAllocation() {
-    if (!plan.armed || plan.hostDepth != 0) return;
+    if (!plan.armed || !InPlugin()) return;
     ++plan.seen;
     if (plan.seen == plan.failAt || (plan.persistent && plan.seen > plan.failAt)) {
         plan.failed = true;
@@ -60,8 +80,10 @@ void CountAllocation() {
 
 void* Allocate(std::size_t size) {
     CountAllocation();
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (!p) throw std::bad_alloc();
+    if (InPlugin()) ledger.Take(size, malloc_usable_size(p));
+    return p;
 }
 
 void* AllocateNoThrow(std::size_t size) noexcept {
@@ -70,6 +92,11 @@ void* AllocateNoThrow(std::size_t size) noexcept {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+void Free(void* p) noexcept {
+    if (p && InPlugin()) ledger.Give(malloc_usable_size(p));
+    std::free(p);
 }
 
 }  // namespace
@@ -87,38 +114,25 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return AllocateNoThrow(size);
 }
 void operator delete(void* p) noexcept {
-    std::free(p);
+    Free(p);
 }
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    Free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    Free(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    Free(p);
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
+    Free(p);
 }
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
+    Free(p);
 }
 
 namespace lumarix {
-
-// Linked in place of the library's own, which is alone in its object file.
-char* ResizeTextStorage(char* data, std::size_t size) {
-    if (plan.armed && plan.hostDepth == 0) {
-        ++plan.textStorage;
-        plan.largestTextStorage = std::max(plan.largestTextStorage, size);
-        const std::size_t held = data ? malloc_usable_size(data) : 0;
-        plan.peakTextStorage = std::max(plan.peakTextStorage, size > held ? held + size : size);
-    }
-    CountAllocation();
-    if (void* fresh = std::realloc(data, size)) return static_cast<char*>(fresh);
-    throw std::bad_alloc();
-}
 
 namespace {
 
@@ -126,7 +140,8 @@ namespace {
 class ArmedScope {
   public:
     ArmedScope(long failAt, bool persistent) {
-        plan = FaultPlan{true, failAt, persistent, 0, 0, false, 0, 0, 0};
+        plan.armed = true, plan.failAt = failAt, plan.persistent = persistent;
+        plan.seen = 0, plan.failed = false;
     }
     ~ArmedScope() { plan.armed = false; }
     ArmedScope(const ArmedScope&) = delete;
@@ -211,13 +226,22 @@ int ForEveryFailure(const std::function<void()>& prepare, const std::function<vo
     return failures;
 }
 
+// The plug-in's entry point as the host calls it, marked so that only the
+// plug-in's own allocations are counted.
+std::intptr_t LX_STDCALL CountedEntry(HostCall* call) {
+    ++plan.pluginDepth;
+    const std::intptr_t answer = IMessageProc(call);
+    --plan.pluginDepth;
+    return answer;
+}
+
 // Every test starts with the stand-in host driving the plug-in linked into
 // this program, its control held, the columns registered and the style tags
 // built, as the messenger does at start.
 class AllocFailureTest : public lumarix::testing::PluginTest {
   protected:
     void SetUp() override {
-        host_ = std::make_unique<tools::StandInHost>(&IMessageProc);
+        host_ = std::make_unique<tools::StandInHost>(&CountedEntry);
         guarded_ = {{&kGuardedOps}, host_->Control()};
         host_->Call(20001, reinterpret_cast<HostWord>(&guarded_.control));
         host_->Call(21001);
@@ -233,11 +257,18 @@ class AllocFailureTest : public lumarix::testing::PluginTest {
     GuardedControl guarded_{};
 };
 
-// A body with two blocks holding every token kind and the three escaped bytes.
-// Its result is too large for the ring to keep room for it past a small one.
+// A body with two blocks holding every token kind, the three escaped bytes,
+// tokens too long for a queue entry and more tokens than the queue keeps
+// room for between messages, so that every rewrite grows the queue anew.
 const std::string kBodyText =
-    "before [delphi]begin x := 'a<b' + 12; { c & d " + std::string(6000, 'c') +
-    " } y := x > 1.5e3; end[/delphi] mid [delphi](* open */ z // line\n[/delphi] after";
+    "before [delphi]begin x := 'a<b' + 12; { c & d " + std::string(9000, 'c') +
+    " } y := x > 1.5e3; end[/delphi] mid [delphi](* open */ z // line\n" +
+    [] {
+        std::string many;
+        while (many.size() * sizeof(std::uint16_t) <= TokenQueue::kKeptBytes) many += "a;";
+        return many;
+    }() +
+    "[/delphi] after";
 const char* const kBody = kBodyText.c_str();
 
 // The answer and the message's body and flags afterwards, copied out of the
@@ -293,13 +324,14 @@ TEST_F(AllocFailureTest, RewriteInPlaceFailsWholeAndTheNextMessageWorks) {
     const std::string expected = normal.body;
     RecentResults recent;
     recent.Add(normal.body);
+    std::ptrdiff_t heldBefore = 0;
     const auto fillRing = [&] {
         for (int k = 0; k < kSmallResultsThatFlush; ++k) recent.Add(SendSmall(*host_));
+        heldBefore = ledger.held;
     };
     fillRing();
     const long allocations = CountAllocations([&] { SendBody(*host_, kBody, 0x10); });
     ASSERT_GT(allocations, 0) << "a rewrite that allocates nothing cannot be tested here";
-    ASSERT_GT(plan.textStorage, 0) << "the output buffer's allocations are not counted";
 
     RewriteOutcome attempt{};
     const int failures = ForEveryFailure(
@@ -310,6 +342,7 @@ TEST_F(AllocFailureTest, RewriteInPlaceFailsWholeAndTheNextMessageWorks) {
                 EXPECT_EQ(kBody, attempt.body) << "the body pointer is untouched";
                 EXPECT_EQ(0x10u, attempt.flags);
                 EXPECT_TRUE(tokenQueue.Empty());
+                EXPECT_LE(ledger.held, heldBefore) << "a rewrite cut short keeps what it took";
             } else {
                 EXPECT_EQ(2, attempt.answer);
                 EXPECT_EQ(expected, attempt.body);
@@ -343,101 +376,87 @@ TEST_F(AllocFailureTest, RewriteFailureTakesNoSlotInTheRing) {
     EXPECT_EQ(keptText, kept.body);
 }
 
-// A rewrite cut short by memory gives the storage it was given back as the
-// spare, as a finished one does: the next small rewrite allocates none.
-TEST_F(AllocFailureTest, FailedRewriteLeavesItsStorageAsTheSpare) {
-    const int failures = ForEveryFailure(
-        [&] {
-            for (int k = 0; k < kSmallResultsThatFlush; ++k) SendSmall(*host_);
-        },
-        [&] { SendBody(*host_, kBody, 0); },
-        [&](bool) {
-            CountAllocations([&] { SendSmall(*host_); });
-            EXPECT_EQ(0, plan.textStorage) << "the next small rewrite allocated its output";
-        });
-    EXPECT_GT(failures, 0);
-}
-
-// What a rewrite asks of a heap that commits all it hands out and grows a
-// block by copying it (the Windows heap), against the result: code of one
-// density, even a little denser further on, gets its room at once; blocks of
-// other shapes ask for at most twice their result and hold at most two and a
-// half times it, including blocks made to reach each bound the room obeys.
-// (Code past the first sixteenth, then a long comment, asks for more: no room
-// chosen from what has been read can tell it from code throughout.)
-TEST_F(AllocFailureTest, RewriteAsksForLittleMoreThanItsResult) {
+// What a rewrite asks of the heap against its result (NUL included): the
+// largest single request, and the most held at once beyond what was held
+// before, the token queue included. The result is counted before it is
+// written, so every shape asks for its result and a fixed slack, and holds
+// little more. Then, after small messages, the plug-in keeps little beyond
+// their results. The rows printed are the table of docs/performance.md.
+TEST_F(AllocFailureTest, RewriteAsksForItsResultAndKeepsLittle) {
     constexpr std::size_t kKiB = 1024, kMiB = kKiB * kKiB;
+    constexpr std::ptrdiff_t kSlack = 256;
     const auto repeat = [](std::string_view text, std::size_t size) {
         std::string out;
+        out.reserve(size + text.size());
         while (out.size() < size) out += text;
         return out;
+    };
+    const auto block = [](std::string_view inner) {
+        return "[delphi]" + std::string(inner) + "[/delphi]";
+    };
+    const auto blocks = [&](std::size_t count, std::string_view inner) {
+        return repeat(block(inner) + " ", count * (inner.size() + 18));
     };
     const auto comment = [](std::size_t size) { return "{" + std::string(size - 2, 'c') + "}"; };
     const auto word = [](std::size_t size) { return std::string(size, 'w'); };
     const std::string_view line = "if x > 0 then begin s := 'text'; { note } n := n + 1 end;\n";
-    const std::string_view denser = "if x > 0 then begin s := 'text'; n := n + 1 end;\n";
-    const std::string_view dense = "a:=b+1;x[i]:=(y*2)-z;\n";
-    std::string pascal, scattered, alternating, growing;
+    std::string pascal, alternating;
     for (const std::string& file : lumarix::testing::PascalSourceFiles(400)) {
         if (pascal.size() > kMiB) break;
         pascal += lumarix::testing::ReadFile(file);
     }
     std::erase(pascal, '[');  // no marker may end the block early
-    while (scattered.size() < 2 * kMiB) scattered += repeat("& ", 2 * kKiB) + comment(62 * kKiB);
-    while (alternating.size() < 2 * kMiB)
-        alternating += repeat(line, 64 * kKiB) + comment(64 * kKiB);
-    for (std::size_t k = 1; growing.size() < 4 * kMiB; ++k)
-        growing += repeat(dense, 16 * kKiB * k) + word(64 * kKiB * k);
+    while (alternating.size() < 8 * kMiB)
+        alternating += repeat("a:=b+1;x[i]:=(y*2)-z;\n", 256 * kKiB) + comment(256 * kKiB);
     struct Case {
         const char* name;
-        std::string inner, after;
-        double largest, peak;  // at most these times the result
-        std::string color{};   // of every category; empty: the defaults
+        std::string body;
+        double peak;  // at most this many times the result
     };
     const Case cases[] = {
-        {"typical", repeat(line, kMiB), "", 1.25, 1.25},
-        {"dense", repeat(dense, kMiB), "", 1.25, 1.25},
-        {"&<>", repeat("a<&>", kMiB), "", 1.25, 1.25},
-        {"a long tail", repeat(line, 64 * kKiB), std::string(4 * kMiB, 't'), 1.25, 1.25},
-        {"typical, then a little denser", repeat(line, kMiB / 2) + repeat(denser, kMiB / 2), "",
-         1.25, 1.25},
-        {"4 KB of & , then a 1 MB word", repeat("& ", 4 * kKiB) + word(kMiB), "", 2, 2.5},
-        {"64 KB of & , then an 8 MB word", repeat("& ", 64 * kKiB) + word(8 * kMiB), "", 2, 2.5},
-        {"4 KB of ;a, then a 4 MB comment", repeat(";a", 4 * kKiB) + comment(4 * kMiB), "", 2, 2.5},
-        {"a 1 MB word, then 1 MB of & ", word(kMiB) + repeat("& ", kMiB), "", 2, 2.5},
-        {"a 4 KB comment, then 4 MB of & ", comment(4 * kKiB) + repeat("& ", 4 * kMiB), "", 2, 2.5},
-        {"2 KB of & every 64 KB of comment", scattered, "", 2, 2.5},
-        {"typical and comment by turns", alternating, "", 2, 2.5},
-        {"dense and words, each longer", growing, "", 2, 2.5},
-        {"Free Pascal sources", pascal, "", 2, 2.5},
-        // Each of these would pass a bound if the room did not keep to it.
-        {"6 KB of 1<, then a 4 MB word", repeat("1<", 6561) + word(4 * kMiB), "", 2, 2.5},
-        {"22 KB of 1<, then a 1 MB word, under 1000-byte colours", repeat("1<", 22141) + word(kMiB),
-         "", 2, 2.5, std::string(1000, 'x')},
-        {"64 KB of 1<, a 16 KB comment, then 1 MB of typical code",
-         repeat("1<", 64 * kKiB) + comment(16 * kKiB) + repeat(line, kMiB), "", 2, 2.5},
+        {"typical source, 8 MB", block(repeat(line, 8 * kMiB)), 1.15},
+        {"typical source, two blocks of 4 MB", blocks(2, repeat(line, 4 * kMiB)), 1.15},
+        {"typical source, 10,000 blocks of 400 B", blocks(10000, repeat(line, 400)), 1.15},
+        {"Free Pascal's sources, 1 MB", block(pascal), 1.25},
+        {"`& `, 8 MB", block(repeat("& ", 8 * kMiB)), 1.25},
+        {"`a;`, 8 MB", block(repeat("a;", 8 * kMiB)), 1.25},
+        {"`a{}`, 8 MB", block(repeat("a{}", 8 * kMiB)), 1.25},
+        {"100,000 blocks of `a;a;`", blocks(100000, "a;a;"), 1.25},
+        {"590 KB of typical source, then a 7.4 MB comment",
+         block(repeat(line, 590 * kKiB) + comment(7400 * kKiB)), 1.25},
+        {"590 KB of ` 1<`, then a 7.4 MB comment",
+         block(repeat(" 1<", 590 * kKiB) + comment(7400 * kKiB)), 1.25},
+        {"4 KB of `;a`, then a 4 MB comment", block(repeat(";a", 4 * kKiB) + comment(4 * kMiB)),
+         1.25},
+        {"4 KB of `& `, then a 1 MB word", block(repeat("& ", 4 * kKiB) + word(kMiB)), 1.25},
+        {"64 KB of `& `, then an 8 MB word", block(repeat("& ", 64 * kKiB) + word(8 * kMiB)), 1.25},
+        {"a 1 MB word, then 1 MB of `& `", block(word(kMiB) + repeat("& ", kMiB)), 1.25},
+        {"dense code and comment by turns, 256 KB each, 8 MB", block(alternating), 1.25},
+        {"a small block, then an 8 MB block", block("x") + block(repeat(line, 8 * kMiB)), 1.25},
     };
+    std::printf(
+        "| message | result, bytes | largest request - result | peak / result | bound |\n"
+        "|---|---|---|---|---|\n");
     for (const Case& c : cases) {
-        reference::Styles styles = reference::kDefaultStyles;
-        if (!c.color.empty())
-            for (reference::Style& style : styles) style.color = c.color;
-        for (const auto& [column, value] : reference::SettingsOf(styles)) Set(column, value);
-        ASSERT_EQ(1, host_->Call(22100));
         for (int k = 0; k < kSmallResultsThatFlush; ++k) SendSmall(*host_);
-        const std::string body = "[delphi]" + c.inner + "[/delphi]" + c.after;
-        const char* result = nullptr;
-        CountAllocations([&] { result = SendBody(*host_, body.c_str(), 0).body; });
-        const double stored = static_cast<double>(std::strlen(result) + 1);
-        std::printf("[ memory   ] %s: asked %.2f, held %.2f times the result\n", c.name,
-                    static_cast<double>(plan.largestTextStorage) / stored,
-                    static_cast<double>(plan.peakTextStorage) / stored);
-        EXPECT_GT(plan.largestTextStorage, std::size_t{0}) << c.name;
-        EXPECT_LE(static_cast<double>(plan.largestTextStorage), c.largest * stored)
-            << c.name << ": asked " << plan.largestTextStorage << " bytes for a result of "
-            << stored;
-        EXPECT_LE(static_cast<double>(plan.peakTextStorage), c.peak * stored)
-            << c.name << ": held " << plan.peakTextStorage << " bytes for a result of " << stored;
+        ledger.Restart();
+        const std::ptrdiff_t before = ledger.held;
+        const char* result = SendBody(*host_, c.body.c_str(), 0).body;
+        ASSERT_NE(result, c.body.c_str()) << c.name;
+        const auto stored = std::ptrdiff_t(std::strlen(result) + 1);
+        const double peak = double(ledger.peak - before) / double(stored);
+        std::printf("| %s | %td | %+td | %.3f | %.2f |\n", c.name, stored,
+                    std::ptrdiff_t(ledger.largest) - stored, peak, c.peak);
+        EXPECT_GE(std::ptrdiff_t(ledger.largest), stored)
+            << c.name << ": the result is not counted";
+        EXPECT_LE(std::ptrdiff_t(ledger.largest), stored + kSlack) << c.name;
+        EXPECT_LE(peak, c.peak) << c.name;
     }
+    std::ptrdiff_t results = 0;
+    for (int k = 0; k < 25; ++k) results += std::ptrdiff_t(std::strlen(SendSmall(*host_)) + 1);
+    std::printf("after 25 small messages: %td bytes held, %td of them the last twenty results\n",
+                ledger.held, results * 20 / 25);
+    EXPECT_LE(ledger.held, results * 20 / 25 + std::ptrdiff_t(2 * kMiB));
 }
 
 TEST_F(AllocFailureTest, CopyPathForwardsAllOrNothing) {

@@ -44,6 +44,7 @@ class FormatterTest : public ::testing::Test {
 };
 
 TEST_F(FormatterTest, WorkedExample) {
+    LexBlock("a b c d e f");  // left in the queue, as by a message cut short
     EXPECT_EQ(Format(reference::kWorkedExample), reference::kWorkedExampleHtml);
     EXPECT_TRUE(tokenQueue.Empty());
 }
@@ -235,9 +236,8 @@ TEST_F(FormatterTest, DefaultStyleTags) {
     EXPECT_EQ(styleTags.kinds[static_cast<std::size_t>(TokenKind::Plain)].close.Size(), 0u);
 }
 
-// The formatting written out plainly from the whole block's tokens: the
-// formatter, which lexes and writes large blocks a window at a time, must give
-// the same bytes.
+// The formatting written out plainly from the whole block's tokens, for
+// real source of several sizes.
 TEST_F(FormatterTest, LargeBlocksMatchThePlainRendering) {
     auto settings = DefaultSettings();
     settings[1000039] = "1";  // Numbers underlined
@@ -254,7 +254,7 @@ TEST_F(FormatterTest, LargeBlocksMatchThePlainRendering) {
         if (block.size() > (1u << 20)) break;
     }
     block.erase(std::remove(block.begin(), block.end(), '\0'), block.end());
-    ASSERT_GT(block.size(), 200000u);  // thousands of tokens: many windows
+    ASSERT_GT(block.size(), 200000u);
     for (const std::size_t size : {block.size(), block.size() / 3, std::size_t(4099)}) {
         const std::string part = block.substr(0, size);
         EXPECT_EQ(Format("<" + std::string("[delphi]") + part + "[/delphi]>"),
@@ -263,28 +263,16 @@ TEST_F(FormatterTest, LargeBlocksMatchThePlainRendering) {
     }
 }
 
-std::string Repeat(std::string_view piece, std::size_t times) {
-    std::string text;
-    for (std::size_t k = 0; k < times; ++k) text += piece;
-    return text;
-}
-
-// The output takes its room as projected from a block's first window; a block
-// unlike its first window outgrows that room or leaves most of it unwritten,
-// and a later block projects again from where the output stands.
-TEST_F(FormatterTest, BlocksUnlikeTheirFirstWindowMatchThePlainRendering) {
-    const std::string words = Repeat("plain words ", 4000);  // no tags: a byte per byte
-    const std::string specials = Repeat("a<&>", 40000);      // tags and entities on every byte
-    const reference::KindTags tags = reference::TagsOf(reference::kDefaultStyles);
-    const std::vector<std::string> cases[] = {
-        {words + specials}, {specials + words}, {words, specials}, {specials, words}};
-    for (const auto& blocks : cases) {
-        std::string body, expected;
-        for (const std::string& block : blocks) {
-            body += "text [delphi]" + block + "[/delphi]";
-            expected += "text " + reference::RenderBlock(block, tags);
-        }
-        EXPECT_EQ(Format(body), expected) << body.size() << " bytes in " << blocks.size();
+// The text around blocks and the tokens, at lengths around the most that a
+// queue entry holds itself.
+TEST_F(FormatterTest, LengthsTooLongForAQueueEntry) {
+    for (const std::size_t n : {8190, 8191, 8192, 70000}) {
+        const std::string text(n, 't'), comment = "{" + std::string(n - 2, 'c') + "}";
+        const std::string body =
+            text + "[delphi]" + comment + "[/delphi]" + text + "[delphi]x[/delphi]" + text;
+        EXPECT_EQ(Format(body), text + kOpen + "<font color=\"#000080\"><i>" + comment +
+                                    "</i></font></font>" + text + kOpen + "x</font>" + text)
+            << n;
     }
 }
 

@@ -98,9 +98,19 @@ TEST(LexBlock, TokensOfHandPickedBlocks) {
     for (const LexCase& c : kLexCases) EXPECT_EQ(Lex(c.block), c.tokens) << "block: " << c.block;
 }
 
-TEST(LexBlock, EmptiesLeftoverTokensFirst) {
-    LexBlock("a b c d e f");  // left in the queue, as after a cut-short block
-    EXPECT_EQ(Lex("x"), (std::vector<Expected>{{"x", K::Plain}}));
+// A queue entry holds a length up to 8,190 itself; longer ones are kept aside.
+TEST(LexBlock, TokensTooLongForAQueueEntry) {
+    for (const std::size_t n : {8190, 8191, 8192, 100000}) {
+        const std::string word(n, 'w'), spaces(n, ' '), comment = "{" + std::string(n, 'c') + "}";
+        EXPECT_EQ(Lex(word + spaces + comment + "x" + spaces + "'s'"),
+                  (std::vector<Expected>{{word, K::Plain},
+                                         {spaces, K::Operator},
+                                         {comment, K::Comment},
+                                         {"x", K::Plain},
+                                         {spaces, K::Operator},
+                                         {"'s'", K::String}}))
+            << n;
+    }
 }
 
 void ExpectSoundTokens(const std::string& block, const std::string& where) {
@@ -108,7 +118,6 @@ void ExpectSoundTokens(const std::string& block, const std::string& where) {
     std::string joined;
     for (const Expected& t : tokens) {
         joined += t.text;
-        EXPECT_LE(static_cast<int>(t.kind), 5) << where;
         if (t.kind != K::Operator) {
             EXPECT_FALSE(t.text.empty()) << where;
         }

@@ -1,6 +1,6 @@
 // The reference model shared by the tests and the fuzzers (which build
 // without gtest): a literal lexer over linear table searches, the escaper, and
-// the drain of the module-wide token queue.
+// the tokens the module-wide queue holds for a block.
 #pragma once
 
 #include <array>
@@ -24,16 +24,18 @@ struct LexedToken {
     bool operator==(const LexedToken&) const = default;
 };
 
-// Takes every queued token, as the formatter does.
-inline std::vector<LexedToken> DrainQueue() {
-    std::vector<LexedToken> tokens;
-    tokenQueue.DrainEach([&](const Token& t) { tokens.push_back({std::string(t.text), t.kind}); });
-    return tokens;
-}
-
+// The tokens of one block lexed alone, their texts found from their lengths.
 inline std::vector<LexedToken> Lex(std::string_view block) {
+    tokenQueue.Clear();
     LexBlock(block);
-    return DrainQueue();
+    std::vector<LexedToken> tokens;
+    std::size_t offset = 0;
+    tokenQueue.ForEach([&](std::uint8_t kind, std::size_t length) {
+        tokens.push_back({std::string(block.substr(offset, length)), TokenKind(kind)});
+        offset += length;
+    });
+    tokenQueue.Clear();
+    return tokens;
 }
 
 // The reference: each step as written, every test a linear table search.
