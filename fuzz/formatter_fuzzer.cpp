@@ -4,9 +4,9 @@
 // five colours (a length byte, then the bytes; columns 1000021..1000025), an
 // amplifier byte, then the body. NUL bytes are dropped, as host texts cannot
 // carry them. An amplifier of 0xFC or more makes the body one block that
-// repeats the rest of the input to 2 to 8 KiB, so that blocks of thousands of
-// tokens, which the formatter lexes and writes a window at a time, are
-// reached too (rarely, as they are slow to check).
+// repeats the rest of the input to 4 to 16 KiB, so that blocks of thousands of
+// tokens, and tokens too long for a queue entry, are reached too (rarely, as
+// they are slow to check).
 //
 // Checked for every input:
 // - a body without both markers comes back as the same pointer, the ring untouched;
@@ -43,6 +43,8 @@ namespace {
 using reference::Block;
 using reference::FindBlocks;
 using reference::kBlockOpen;
+using reference::kCloseMarker;
+using reference::kOpenMarker;
 using reference::Layout;
 using reference::Settings;
 
@@ -192,7 +194,7 @@ std::string TakeBody(InputReader& input) {
     const std::uint8_t amplifier = input.TakeByte();
     std::string rest = WithoutNul(input.TakeRest());
     if (amplifier < 0xFC || rest.empty()) return rest;
-    const std::size_t target = std::size_t{amplifier - 0xFBu} * 2048;
+    const std::size_t target = std::size_t{amplifier - 0xFBu} * 4096;
     std::string inner;
     while (inner.size() < target) inner += rest;
     return std::string(kOpenMarker) + inner + std::string(kCloseMarker);

@@ -20,18 +20,19 @@ namespace lumarix {
 ResultRing resultRing;
 
 TextBuffer ResultRing::TakeBuffer(std::size_t capacity) {
-    TextBuffer spare = std::exchange(spare_, TextBuffer());
-    if (spare.Capacity() >= capacity && spare.Capacity() - capacity <= kKeptRoom) return spare;
-    spare = TextBuffer();
-    return TextBuffer(capacity);
+    TextBuffer spare = std::exchange(spare_, {});
+    if (spare.capacity >= capacity && spare.capacity - capacity <= kKeptRoom) return spare;
+    spare = {};  // given back before new storage is taken
+    return TextBuffer::WithRoom(capacity);
 }
 
 const char* ResultRing::Store(TextBuffer text) noexcept {
+    text.data[text.size] = '\0';
     TextBuffer& slot = slots_[next_];
     next_ = (next_ + 1) % kSlots;
     std::swap(slot, text);
-    if (text.Capacity() <= slot.Capacity() + kKeptRoom) spare_ = std::move(text);
-    return slot.CStr();
+    if (text.capacity <= slot.capacity + kKeptRoom) spare_ = std::move(text);
+    return slot.data.get();
 }
 
 namespace {
@@ -254,8 +255,8 @@ const char* FormatBody(const char* body) {
     try {
         const std::size_t size = MeasureMessage(text, open, close, styleTags);
         TextBuffer out = resultRing.TakeBuffer(CheckedAdd(size, kWriteSlack));
-        MessageWriter(out.Data(), out.Data() + size, text, styleTags).Write();
-        out.SetSize(size);
+        MessageWriter(out.data.get(), out.data.get() + size, text, styleTags).Write();
+        out.size = size;
         tokenQueue.Clear();
         return resultRing.Store(std::move(out));
     } catch (...) {

@@ -27,7 +27,7 @@ class TokenQueue {
   public:
     // Where the queue stands, to visit what was appended after it.
     struct Mark {
-        std::size_t entries = 0, longLengths = 0;
+        std::size_t entries, longLengths;
     };
     // Storage beyond this is given back when the queue is cleared.
     static constexpr std::size_t kKeptBytes = std::size_t{256} << 10;
@@ -43,7 +43,7 @@ class TokenQueue {
 
     // Calls visit(kind, length) for every entry appended since `from`, in order.
     template <class Visit>
-    void ForEach(Visit&& visit, Mark from = {}) const {
+    void ForEach(Visit&& visit, Mark from = {0, 0}) const {
         const std::size_t* longLength = longLengths_.data() + from.longLengths;
         for (auto e = entries_.begin() + static_cast<std::ptrdiff_t>(from.entries);
              e != entries_.end(); ++e) {

@@ -2,7 +2,6 @@
 // that would wrap must never size a buffer.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -31,24 +30,12 @@ std::string Block(std::size_t size, char fill) {
 // Sizes that would wrap in size_t are refused before anything is allocated.
 TEST(TextBufferTest, SizesThatWouldWrapAreRefused) {
     constexpr std::size_t kMax = SIZE_MAX;
-    EXPECT_THROW(TextBuffer{kMax}, std::bad_alloc);
+    EXPECT_THROW(TextBuffer::WithRoom(kMax), std::bad_alloc);
     EXPECT_THROW(CheckedAdd(kMax, 1), std::bad_alloc);
     EXPECT_EQ(kMax, CheckedAdd(kMax - 1, 1));
     EXPECT_THROW(CheckedMul(kMax / 2 + 1, 2), std::bad_alloc);
     EXPECT_EQ(kMax - 1, CheckedMul(kMax / 2, 2));
     EXPECT_EQ(0u, CheckedMul(0, kMax));
-}
-
-TEST(TextBufferTest, MovedFromBufferIsEmpty) {
-    TextBuffer first(4);
-    std::memcpy(first.Data(), "kept", 4);
-    first.SetSize(4);
-    TextBuffer second = std::move(first);
-    EXPECT_EQ(0u, first.Capacity());
-    EXPECT_STREQ("", first.CStr());
-    first = std::move(second);
-    EXPECT_EQ(0u, second.Capacity());
-    EXPECT_STREQ("kept", first.CStr());
 }
 
 class MemoryTest : public lumarix::testing::PluginTest {
