@@ -50,7 +50,7 @@ SMALL_PAGES = {"GLIBC_TUNABLES": None}
 # cut into bodies of that size and rewritten in turn, so that every size covers
 # the same source, and no small body is timed on the same text again and again
 # (the processor's branch predictors learn a 64 KB text that is repeated, which
-# makes it look twice as fast as new text). The quick run keeps only enough to
+# makes it look faster than new text). The quick run keeps only enough to
 # exercise every path.
 FULL = {
     "sizes": [64 * KB, 1 * MB, 8 * MB],
@@ -425,8 +425,8 @@ def scaling_tables(scaling, memory, startup):
              "one-block bodies of the size, rewritten in turn (one per timed rewrite), so that "
              "every size up to it covers the same source; larger blocks are the corpus's first "
              "bytes. Timing one small body again and again would let the processor's branch "
-             "predictors learn its text: a single 64 KB body repeated runs about twice as fast "
-             "as new text of the same kind.", "",
+             "predictors learn its text: a single 64 KB body repeated (the in-process 64 KB row "
+             "above) runs faster than new text of the same kind.", "",
              "| source | bodies in turn | body bytes | median s per body | ns per byte | MB/s |",
              "|---|---:|---:|---:|---:|---:|"]
     for size, nbytes, seconds in scaling["one_block"]:
