@@ -1,8 +1,10 @@
 // Memory running out in the middle of an operation. The global operator new
-// of this program fails (throws std::bad_alloc) on the Nth allocation that the plug-in makes, for
-// every N the operation reaches; the stand-in host's own allocations are never failed. After each
-// failure the module must answer as usual, leave no half-done work behind, and do the next
-// operation exactly as if nothing had happened.
+// of this program fails (throws std::bad_alloc) on the Nth allocation that
+// the plug-in makes, for every N the operation reaches; the stand-in host's
+// own allocations are never failed. After each failure the module must answer
+// as usual, leave no half-done work behind, and do the next operation exactly
+// as if nothing had happened. The same operator new counts what the plug-in
+// holds, for the memory test.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
