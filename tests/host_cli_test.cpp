@@ -185,7 +185,7 @@ TEST(HostCli, LargeConversationHoldsEachResultOnce) {
     const std::string preview = WriteTemp("lumarix-large-preview.html", "");
     const ProcessResult r = RunHost({"--message", file, "--message", file, "--message", file,
                                      "--message", file, "--preview", preview, "--time", "12:30"},
-                                    "");
+                                    "", true);
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     const double needed =
         4.0 * static_cast<double>(block.size()) + static_cast<double>(r.out.size());

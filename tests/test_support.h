@@ -44,11 +44,15 @@ struct ProcessResult {
     int exitStatus = -1;
     std::string out;
     std::string err;
-    std::size_t peakResidentBytes = 0;  // the most memory the process had resident
+    std::size_t peakResidentBytes = 0;  // the most memory the host had resident
 };
 
 // Runs the built lumarix-host with `args`, feeding `input` on standard input.
-ProcessResult RunHost(const std::vector<std::string>& args, const std::string& input);
+// With `measurePeak` the host is traced, so that its own peak is read as it
+// exits, whatever the test process held before; a host built with
+// LeakSanitizer must not be traced, as its leak check traces it itself.
+ProcessResult RunHost(const std::vector<std::string>& args, const std::string& input,
+                      bool measurePeak = false);
 
 std::string ReadFile(const std::string& path);
 
