@@ -24,16 +24,18 @@ class DispatchTest : public testing::PluginTest {
 // subject; this pins the names to the host's numbers.
 TEST(Protocol, NamesCarryTheHostsNumbers) {
     const std::pair<std::uint32_t, std::uint32_t> pins[] = {
-        {kItemNumberTag, 0x11000000}, {kItemTagMask, 0xFF000000}, {kSettingsPageId, 1000010},
-        {kFlagRewriteIntoCopy, 0x2},  {kFlagBodyReplaced, 0x200}, {kFlagForwarded, 0x3000},
-        {kStatusHidden, 0x2},         {kItemSwitch, 0x60000},     {kItemColorEntry, 0x80B0000},
-        {kItemSameLine, 0x40},        {kItemPlainText, 0x80000},  {kItemPage, 0x10},
-        {kItemGroupStart, 0xF0000},   {kItemGroupEnd, 0x100000},  {kSendQueryValue, 10106},
-        {kSendQueryStatus, 10107},    {kSendChangeStatus, 10108}, {kSendCreateItem, 10101},
-        {kSendPageIcon, 10109},       {kSendRecord, 10103},       {kSendNewMessageId, 200},
-        {kSendForwardMessage, 250},   {kSendDeclareColumn, 1102}, {kRequestCreate, 863},
-        {kRequestStatus, 1},          {kRequestValue, 0x10040},   {kPageItemParent, 46},
-        {kDescriptionWord1, 40},      {kDescriptionWord2, 100},
+        {kItemNumberTag, 0x11000000}, {kItemTagMask, 0xFF000000},   {kSettingsPageId, 1000010},
+        {kFlagRewriteIntoCopy, 0x2},  {kFlagBodyReplaced, 0x200},   {kFlagForwarded, 0x3000},
+        {kStatusHidden, 0x2},         {kItemSwitch, 0x60000},       {kItemColorEntry, 0x80B0000},
+        {kItemSameLine, 0x40},        {kItemPlainText, 0x80000},    {kItemPage, 0x10},
+        {kItemGroupStart, 0xF0000},   {kItemGroupEnd, 0x100000},    {kSendQueryValue, 10106},
+        {kSendQueryStatus, 10107},    {kSendChangeStatus, 10108},   {kSendCreateItem, 10101},
+        {kSendPageIcon, 10109},       {kSendRecord, 10103},         {kSendNewMessageId, 200},
+        {kSendForwardMessage, 250},   {kSendDeclareColumn, 1102},   {kRequestCreate, 863},
+        {kRequestStatus, 1},          {kRequestValue, 0x10040},     {kPageItemParent, 46},
+        {kDescriptionWord1, 40},      {kDescriptionWord2, 100},     {kNewIdRequest, 10},
+        {kForwardHead1, 3},           {kForwardHead3, 310},         {kColumnText, 1},
+        {kColumnInteger, 0},          {kAllStatusBits, 0xFFFFFFFF}, {kUnhandledCode, 1},
     };
     for (const auto& [name, number] : pins) EXPECT_EQ(name, number);
     EXPECT_EQ(kLeadWord, -2);
