@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "host/cp1250.h"
 #include "tests/test_support.h"
-#include "tools/page_view.h"
 
 namespace lumarix::testing {
 namespace {
@@ -96,9 +96,9 @@ TEST(HostCli, Utf8TextIsConvertedToTheHostCodePage) {
     std::string bytes, spelled;
     for (int byte = 0x80; byte < 0x100; ++byte) {
         const std::string one(1, static_cast<char>(byte));
-        if (tools::Cp1250ToUtf8(one) == "\xEF\xBF\xBD") continue;  // U+FFFD: not in the code page
+        if (Cp1250ToUtf8(one) == "\xEF\xBF\xBD") continue;  // U+FFFD: not in the code page
         bytes += one;
-        spelled += tools::Cp1250ToUtf8(one);
+        spelled += Cp1250ToUtf8(one);
     }
     EXPECT_EQ(RunHost({"--encoding", "utf-8"}, spelled).out, bytes);
 }

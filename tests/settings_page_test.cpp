@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/cp1250.h"
 #include "host/protocol.h"
 #include "host/records.h"
 #include "tests/test_support.h"
@@ -245,7 +246,7 @@ TEST_F(SettingsPage, CaptionsAreCodePage1250) {
         }
         EXPECT_EQ(ConvertFromCp1250(items[k].text), std::optional<std::string>(caption));
         // The tool's own converter agrees with the system's.
-        EXPECT_EQ(tools::Cp1250ToUtf8(items[k].text), caption);
+        EXPECT_EQ(Cp1250ToUtf8(items[k].text), caption);
     }
 }
 
@@ -255,7 +256,7 @@ TEST(SettingsPageConverter, MatchesIconvForEveryByte) {
         const std::string one(1, static_cast<char>(byte));
         const auto reference = ConvertFromCp1250(one);
         SCOPED_TRACE(byte);
-        EXPECT_EQ(tools::Cp1250ToUtf8(one), reference.value_or("\xEF\xBF\xBD"));  // U+FFFD
+        EXPECT_EQ(Cp1250ToUtf8(one), reference.value_or("\xEF\xBF\xBD"));  // U+FFFD
     }
 }
 

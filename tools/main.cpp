@@ -21,6 +21,7 @@
 #include <io.h>
 #endif
 
+#include "host/cp1250.h"
 #include "host/protocol.h"
 #include "tools/module_info.h"
 #include "tools/module_loader.h"

@@ -4,23 +4,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/cp1250.h"
 #include "host/protocol.h"
 
 namespace lumarix::tools {
 namespace {
-
-// Code page 1250, bytes 0x80 to 0xFF, 16 a line; U+FFFD marks the five
-// undefined bytes. The no-break space and the soft hyphen are escaped to be seen.
-constexpr std::u16string_view kCp1250High =
-    u"€\uFFFD‚\uFFFD„…†‡\uFFFD‰Š‹ŚŤŽŹ"
-    u"\uFFFD‘’“”•–—\uFFFD™š›śťžź"
-    u"\u00A0ˇ˘Ł¤Ą¦§¨©Ş«¬\u00AD®Ż"
-    u"°±˛ł´µ¶·¸ąş»Ľ˝ľż"
-    u"ŔÁÂĂÄĹĆÇČÉĘËĚÍÎĎ"
-    u"ĐŃŇÓÔŐÖ×ŘŮÚŰÜÝŢß"
-    u"ŕáâăäĺćçčéęëěíîď"
-    u"đńňóôőö÷řůúűüýţ˙";
-static_assert(kCp1250High.size() == 128);
 
 // Status bit 0x2 of a colour field is this host's "hidden" bit: the plug-in
 // flips it when the user operates the category's name, so the name folds the
@@ -37,19 +25,6 @@ struct Cell {
     std::string text;  // UTF-8
     std::string tip;   // shown under the cell; empty for none
 };
-
-void AppendUtf8(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // Columns a UTF-8 text takes on a terminal: one per code point.
 std::size_t WidthOf(std::string_view utf8) {
@@ -251,16 +226,6 @@ const StoredItem* FindColorFieldOnLine(const StandInHost& host, std::uint32_t it
 }
 
 }  // namespace
-
-std::string Cp1250ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        AppendUtf8(byte < 0x80 ? byte : kCp1250High[byte - 0x80], out);
-    }
-    return out;
-}
 
 std::string DrawSettingsPage(const StandInHost& host) {
     return PageDrawer(host).Draw();

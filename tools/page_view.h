@@ -13,10 +13,6 @@
 
 namespace lumarix::tools {
 
-// Code page 1250 text as UTF-8. Bytes the code page leaves undefined become
-// U+FFFD.
-std::string Cp1250ToUtf8(std::string_view text);
-
 // The whole page, group by group and line by line, ending in a line feed.
 std::string DrawSettingsPage(const StandInHost& host);
 

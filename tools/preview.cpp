@@ -201,34 +201,6 @@ void WriteJoiningCrLf(std::ostream& out, std::string_view body) {
 
 }  // namespace
 
-std::optional<std::string> Utf8ToCp1250(std::string_view text) {
-    // The UTF-8 spelling of each byte from 0x80 on; none for bytes the code page leaves out.
-    static const std::array<std::string, 128> spellings = [] {
-        std::array<std::string, 128> table;
-        for (std::size_t k = 0; k < table.size(); ++k) {
-            table[k] = Cp1250ToUtf8(std::string(1, static_cast<char>(0x80 + k)));
-            if (table[k] == "\uFFFD") table[k].clear();
-        }
-        return table;
-    }();
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        if (static_cast<unsigned char>(text.front()) < 0x80) {
-            out += text.front();
-            text.remove_prefix(1);
-            continue;
-        }
-        const auto match = std::find_if(spellings.begin(), spellings.end(), [&](const auto& s) {
-            return !s.empty() && text.starts_with(s);
-        });
-        if (match == spellings.end()) return std::nullopt;
-        out += static_cast<char>(0x80 + (match - spellings.begin()));
-        text.remove_prefix(match->size());
-    }
-    return out;
-}
-
 std::vector<std::string> SplitMessages(std::string_view input) {
     std::vector<std::string> messages;
     for (;;) {

@@ -20,10 +20,6 @@ inline constexpr char kMessageSeparator = '\f';
 // their answers are written joined by separators in the same way.
 std::vector<std::string> SplitMessages(std::string_view input);
 
-// `text` read as UTF-8 and written in code page 1250; empty when it is not
-// UTF-8 or holds a character the code page lacks.
-std::optional<std::string> Utf8ToCp1250(std::string_view text);
-
 // Reads a whole file as bytes; false when it cannot be read.
 bool ReadMessageFile(const std::string& path, std::string& body);
 
