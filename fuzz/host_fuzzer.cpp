@@ -67,7 +67,7 @@ struct Run {
     std::intptr_t newMessageId = 0;                        // the last answer to call 200
     reference::Styles styles = reference::kDefaultStyles;  // what the tags must be now
     std::deque<Result> results;                            // newest last, at most twenty
-    std::array<int, 2> reports{};  // each host's count of reports before this step
+    std::array<std::size_t, 2> reports{};  // each host's count of reports before this step
 };
 Run* run = nullptr;
 
@@ -111,8 +111,8 @@ std::intptr_t Call(std::uint32_t id, HostWord param1 = 0, HostWord param2 = 0) {
 }
 
 // Reports of call ids left unhandled, since this step began.
-int NewReports(const StandInHost& host) {
-    return host.UnhandledReports() - run->reports[&host == &*run->hosts[0] ? 0 : 1];
+std::size_t NewReports(const StandInHost& host) {
+    return host.UnhandledReports().size() - run->reports[&host == &*run->hosts[0] ? 0 : 1];
 }
 
 // Calls made by the last IMessageProc, from the held host; checks that the
@@ -427,7 +427,7 @@ void HoldHost() {
 void Step() {
     for (std::size_t k = 0; k < run->hosts.size(); ++k) {
         run->hosts[k]->ClearReceived();
-        run->reports[k] = run->hosts[k]->UnhandledReports();
+        run->reports[k] = run->hosts[k]->UnhandledReports().size();
     }
     run->values.clear();
     run->statuses.clear();

@@ -59,13 +59,6 @@ std::string Repeat(const std::string& text, std::size_t times) {
            << actual.substr(from, 80);
 }
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(std::filesystem::file_size(path), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
-
 struct TimedRun {
     int exitStatus;
     std::string out;
@@ -85,7 +78,8 @@ TimedRun RunHostTimed(const std::string& body) {
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     const auto stop = std::chrono::steady_clock::now();
-    TimedRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out),
+    TimedRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                 lumarix::testing::ReadFile(out.string()),
                  std::chrono::duration<double>(stop - start).count()};
     std::filesystem::remove(in);
     std::filesystem::remove(out);

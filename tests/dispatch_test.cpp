@@ -61,7 +61,7 @@ TEST_F(DispatchTest, IdentityAnswers) {
         else
             EXPECT_EQ(answer, row.number) << row.id;
     }
-    EXPECT_EQ(host_->UnhandledReports(), 0);
+    EXPECT_TRUE(host_->UnhandledReports().empty());
     EXPECT_TRUE(host_->Received().empty());
 }
 
@@ -79,7 +79,7 @@ TEST_F(DispatchTest, ControlCallsAndWorkCallsAnswerAsTheTableSays) {
     EXPECT_EQ(host_->Call(20100, 0), 1);  // no record: nothing read
     EXPECT_EQ(host_->Call(22200, 0), 0);
     EXPECT_EQ(host_->Call(20002), 1);
-    EXPECT_EQ(host_->UnhandledReports(), 0);
+    EXPECT_TRUE(host_->UnhandledReports().empty());
 }
 
 const std::uint32_t kUnnamedIds[] = {
@@ -89,9 +89,9 @@ const std::uint32_t kUnnamedIds[] = {
 TEST_F(DispatchTest, UnnamedIdsReportOnceWithAControlHeld) {
     Hold();
     for (std::uint32_t id : kUnnamedIds) {
-        const int before = host_->UnhandledReports();
+        const std::size_t before = host_->UnhandledReports().size();
         EXPECT_EQ(host_->Call(id, 1, 2), 0) << id;
-        EXPECT_EQ(host_->UnhandledReports(), before + 1) << id;
+        EXPECT_EQ(host_->UnhandledReports().size(), before + 1) << id;
     }
     EXPECT_TRUE(host_->Received().empty());
 }
@@ -101,7 +101,7 @@ TEST_F(DispatchTest, UnnamedIdsCallNothingWithoutAControl) {
     Hold();
     host_->Call(20002);
     EXPECT_EQ(host_->Call(20003), 0);
-    EXPECT_EQ(host_->UnhandledReports(), 0);
+    EXPECT_TRUE(host_->UnhandledReports().empty());
 }
 
 TEST_F(DispatchTest, SecondControlReplacesTheFirst) {
@@ -109,8 +109,8 @@ TEST_F(DispatchTest, SecondControlReplacesTheFirst) {
     Hold();
     host_->Call(20001, reinterpret_cast<HostWord>(other.Control()));
     host_->Call(20003);
-    EXPECT_EQ(host_->UnhandledReports(), 0);
-    EXPECT_EQ(other.UnhandledReports(), 1);
+    EXPECT_TRUE(host_->UnhandledReports().empty());
+    EXPECT_EQ(other.UnhandledReports().size(), 1u);
 }
 
 // The host's record of call 22200: the item number at offset 2.
@@ -130,7 +130,7 @@ TEST_F(DispatchTest, PageNoticesOutsideTheCategoryNamesSendNothing) {
         EXPECT_EQ(host_->Call(22200, reinterpret_cast<HostWord>(notice.data())), 0) << number;
     }
     EXPECT_TRUE(host_->Received().empty());
-    EXPECT_EQ(host_->UnhandledReports(), 0);
+    EXPECT_TRUE(host_->UnhandledReports().empty());
 }
 
 TEST_F(DispatchTest, CallsThatNeedTheHostSendNothingWithoutAControl) {

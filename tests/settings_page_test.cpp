@@ -182,12 +182,12 @@ class SettingsPage : public testing::PluginTest {
     }
 
     void SetStatus(std::uint32_t n, std::uint32_t status) {
-        tools::StoredItem* item = host_->FindItem(n);
+        tools::StoredItem* item = host_->FindItem(kTag + n);
         ASSERT_NE(item, nullptr) << n;
         item->status = status;
     }
 
-    std::uint32_t StatusOf(std::uint32_t n) { return host_->FindItem(n)->status; }
+    std::uint32_t StatusOf(std::uint32_t n) { return host_->FindItem(kTag + n)->status; }
 };
 
 TEST_F(SettingsPage, DeclaresIconThenThirtyOneItemsByteForByte) {
@@ -316,7 +316,7 @@ TEST_F(SettingsPage, OtherItemsSendNothing) {
         EXPECT_EQ(Notify(number), 0);
         EXPECT_TRUE(host_->Received().empty());
     }
-    EXPECT_EQ(host_->UnhandledReports(), 0);
+    EXPECT_TRUE(host_->UnhandledReports().empty());
     for (const tools::StoredItem& item : host_->Items()) EXPECT_EQ(item.status, 0u);
 }
 

@@ -12,15 +12,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "tools/files.h"
 
 namespace lumarix::testing {
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    if (!tools::ReadWholeFile(path, bytes)) throw std::runtime_error("cannot read " + path);
+    return bytes;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // action on one of its items (call 22200).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,12 +25,13 @@ std::optional<std::uint32_t> FindItemNumber(const StandInHost& host, std::string
                                             std::string& error);
 
 // A line of the settings page that holds a colour field: the caption that opens
-// the line (code page 1250; empty when it has none), the field's column number
-// and those of the switches after it, in order.
+// the line (code page 1250; empty when it has none), the field's settings
+// column and those of the first three switches after it (bold, italic,
+// underline); null where the host has no such column.
 struct ColorFieldLine {
     std::string caption;
-    std::uint32_t column;
-    std::vector<std::uint32_t> switchColumns{};
+    const StoredColumn* color;
+    std::array<const StoredColumn*, 3> switches{};
 };
 
 // The lines with a colour field, in the order the page shows them.

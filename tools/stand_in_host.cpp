@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "host/protocol.h"
 
@@ -33,6 +34,22 @@ std::string Hex(std::uint64_t value) {
 bool IsTextAnswer(std::uint32_t id) {
     return id == kCallVersionText || id == kCallNameInCapitals || id == kCallPlatformText ||
            id == kCallNameText;
+}
+
+ChatMessage NewChatMessage(const char* body, std::uint32_t flags) {
+    ChatMessage message{};
+    message.size = sizeof(ChatMessage);
+    message.unknownText1 = "";
+    message.newIdText = "lumarix-host";
+    message.body = body;
+    message.unknownText2 = "";
+    message.flags = flags;
+    message.unknown2[2] = -2;  // as in a message the messenger makes new
+    return message;
+}
+
+bool IsPluginItem(const StoredItem& item) {
+    return item.record.id == kItemNumberTag && item.record.parent == kSettingsPageId;
 }
 
 StandInHost::StandInHost(EntryPoint entry) : entry_(entry) {
@@ -78,16 +95,8 @@ void StandInHost::Stop() {
     Call(kCallDropControl);
 }
 
-std::intptr_t StandInHost::SendMessage(const std::string& body, bool copy,
-                                       std::string_view& result) {
-    ChatMessage message{};
-    message.size = sizeof(ChatMessage);
-    message.unknownText1 = "";
-    message.newIdText = "lumarix-host";
-    message.body = body.c_str();
-    message.unknownText2 = "";
-    message.flags = copy ? kFlagRewriteIntoCopy : 0;
-    message.unknown2[2] = -2;  // as in a message the messenger makes new
+std::intptr_t StandInHost::SendMessage(const char* body, bool copy, std::string_view& result) {
+    ChatMessage message = NewChatMessage(body, copy ? kFlagRewriteIntoCopy : 0);
     const std::size_t forwardedBefore = forwarded_.size();
     const std::intptr_t answer = Call(kCallMessage, reinterpret_cast<HostWord>(&message), 0);
     if (copy && forwarded_.size() > forwardedBefore)
@@ -95,6 +104,15 @@ std::intptr_t StandInHost::SendMessage(const std::string& body, bool copy,
     else
         result = message.body;
     return answer;
+}
+
+std::intptr_t StandInHost::NotifyPageAction(std::uint32_t itemNumber) {
+    PageItem notice{};
+    notice.size = kPageItemSize;
+    notice.id = itemNumber;
+    notice.parent = kSettingsPageId;
+    notice.leadWord = kLeadWord;
+    return Call(kCallPageAction, reinterpret_cast<HostWord>(&notice), 0);
 }
 
 bool StandInHost::SetValue(const std::string& key, const std::string& value) {
@@ -111,19 +129,20 @@ const StoredColumn* StandInHost::FindColumn(std::uint32_t number) const {
     return nullptr;
 }
 
-StoredItem* StandInHost::FindItem(std::uint32_t number) {
-    for (StoredItem& item : items_)
-        if (item.record.id == kItemNumberTag && item.record.number == number) return &item;
+const StoredItem* StandInHost::FindItem(std::uint32_t itemNumber) const {
+    if (!IsPluginItemNumber(itemNumber)) return nullptr;
+    for (const StoredItem& item : items_)
+        if (IsPluginItem(item) && item.record.number == itemNumber - kItemNumberTag) return &item;
     return nullptr;
 }
 
-StoredItem* StandInHost::FindNamedItem(const PageItem& query) {
-    return query.parent == kSettingsPageId ? FindItem(query.id - kItemNumberTag) : nullptr;
+StoredItem* StandInHost::FindItem(std::uint32_t itemNumber) {
+    return const_cast<StoredItem*>(std::as_const(*this).FindItem(itemNumber));
 }
 
 std::intptr_t LX_STDCALL StandInHost::OnReportUnhandled(HostControl* self, std::int32_t code) {
     StandInHost& host = Of(self);
-    ++host.unhandledReports_;
+    host.unhandled_.push_back(code);
     host.Trace("plug-in -> host ReportUnhandled(" + std::to_string(code) + ")");
     return 0;
 }
@@ -136,8 +155,7 @@ std::intptr_t StandInHost::Answer(void* record) {
     CallHead head;
     std::memcpy(&head, record, sizeof head);
     if (head.id == kSendDeclareColumn) {
-        const std::string bytes = BytesOf(record, sizeof(ColumnRecord));
-        received_.push_back({head.id, 0, 0, bytes, bytes});
+        received_.push_back({head.id, 0, 0, BytesOf(record, sizeof(ColumnRecord)), {}});
         if (override_)
             if (const auto answer = override_(head.id, record)) return *answer;
         return RegisterColumn(*static_cast<const ColumnRecord*>(record));
@@ -169,8 +187,10 @@ std::string StandInHost::DescribeCall(std::uint32_t id, const HostCall& call, co
                     std::to_string(item->size);
             break;
         case kSendQueryValue:
-            line += " value of " + std::to_string(item->id - kItemNumberTag) + " = \"" +
-                    reinterpret_cast<const char*>(answer) + "\"";
+            // The answer is the plug-in's to read; a null one is shown, not read.
+            line += " value of " + std::to_string(item->id - kItemNumberTag) + " = " +
+                    (answer ? "\"" + std::string(reinterpret_cast<const char*>(answer)) + "\""
+                            : std::string("null"));
             break;
         case kSendQueryStatus:
         case kSendChangeStatus:
@@ -189,9 +209,15 @@ std::intptr_t StandInHost::AnswerHostCall(std::uint32_t id, HostCall& call, void
         case kSendNewMessageId:
             return nextForwardId_++;
         case kSendCreateItem: {
+            // A line ends at an item without kItemSameLine.
+            const std::size_t line =
+                items_.empty() ? 0
+                               : items_.back().line +
+                                     ((items_.back().record.kindOrStatus & kItemSameLine) ? 0 : 1);
             StoredItem& stored = items_.emplace_back();
             std::memcpy(&stored.record, item, SizeOf(*item));
             if (item->text) stored.text = item->text;
+            stored.line = line;
             return 1;
         }
         case kSendRecord: {
@@ -203,16 +229,19 @@ std::intptr_t StandInHost::AnswerHostCall(std::uint32_t id, HostCall& call, void
         case kSendQueryValue: {
             static const char kEmpty[] = "";
             const StoredColumn* column =
-                item->parent == kSettingsPageId ? FindColumn(item->id - kItemNumberTag) : nullptr;
+                item->parent == kSettingsPageId && IsPluginItemNumber(item->id)
+                    ? FindColumn(item->id - kItemNumberTag)
+                    : nullptr;
             return reinterpret_cast<std::intptr_t>(column ? column->value.c_str() : kEmpty);
         }
         case kSendQueryStatus: {
-            const StoredItem* stored = FindNamedItem(*item);
+            const StoredItem* stored =
+                item->parent == kSettingsPageId ? FindItem(item->id) : nullptr;
             item->kindOrStatus = stored ? stored->status : 0;
             return 1;
         }
         case kSendChangeStatus: {
-            StoredItem* stored = FindNamedItem(*item);
+            StoredItem* stored = item->parent == kSettingsPageId ? FindItem(item->id) : nullptr;
             if (!stored) return 0;
             stored->status = (stored->status & ~item->mask) | (item->kindOrStatus & item->mask);
             return 1;
