@@ -249,14 +249,7 @@ struct RewriteOutcome {
 };
 
 RewriteOutcome SendBody(tools::StandInHost& host, const char* body, std::uint32_t flags) {
-    ChatMessage message{};
-    message.size = sizeof(ChatMessage);
-    message.unknownText1 = "";
-    message.newIdText = "sender";
-    message.body = body;
-    message.unknownText2 = "";
-    message.flags = flags;
-    message.unknown2[2] = -2;
+    ChatMessage message = tools::NewChatMessage(body, flags);
     const std::intptr_t answer = host.Call(20100, reinterpret_cast<HostWord>(&message));
     return {answer, message.body, message.flags};
 }

@@ -40,12 +40,7 @@ std::string Op(const std::string& text) {
     return Tagged(kOperators, text);
 }
 
-std::string Repeat(const std::string& text, std::size_t times) {
-    std::string out;
-    out.reserve(text.size() * times);
-    for (std::size_t k = 0; k < times; ++k) out += text;
-    return out;
-}
+using lumarix::testing::Repeat;
 
 // Compares without printing megabytes: sizes and the first differing offset.
 ::testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual) {
@@ -238,9 +233,6 @@ TEST(BadInput, MarkersInColoursAreNotReadAgain) {
                    "LX/Colors/Operators=" + op.color, "--set", "LX/Colors/Comments=" + com.color});
 }
 
-const char* const kCategoryNames[] = {"Key_words", "Operators", "Strings", "Numbers", "Comments"};
-const char* const kSwitchNames[] = {"Bold", "Italic", "Underline"};
-
 TEST(BadInput, EverySwitchTextVariant) {
     struct Variant {
         std::string text;
@@ -251,10 +243,8 @@ TEST(BadInput, EverySwitchTextVariant) {
     for (const Variant& v : variants) {
         SCOPED_TRACE("switch text '" + v.text + "'");
         std::vector<std::string> args;
-        for (const char* category : kCategoryNames)
-            for (const char* sw : kSwitchNames)
-                args.insert(args.end(), {"--set", std::string("LX/Style/") + sw + "/" + category +
-                                                      "=" + v.text});
+        for (const facts::Column& c : facts::kColumns)
+            if (!c.isText) args.insert(args.end(), {"--set", std::string(c.key) + "=" + v.text});
         auto styled = [&](Style s) {
             s.bold = s.italic = s.underline = v.on;
             return s;

@@ -24,6 +24,13 @@ std::string ReadFile(const std::string& path) {
     return bytes;
 }
 
+std::string Repeat(std::string_view text, std::size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t k = 0; k < times; ++k) out += text;
+    return out;
+}
+
 namespace {
 
 std::string TempPath(const char* tag) {

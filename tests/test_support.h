@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/reference_model.h"
@@ -55,6 +56,9 @@ ProcessResult RunHost(const std::vector<std::string>& args, const std::string& i
                       bool measurePeak = false);
 
 std::string ReadFile(const std::string& path);
+
+// `text` written `times` times over.
+std::string Repeat(std::string_view text, std::size_t times);
 
 // Pascal source files of the installed Free Pascal sources, in a fixed order,
 // at most `limit` of them; empty when the package is missing.

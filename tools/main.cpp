@@ -313,12 +313,8 @@ void ShowInfo(StandInHost& host, const std::string& modulePath) {
 // --toggle and --page: operates the items in the order given, then draws the page.
 void ShowPage(StandInHost& host, const Options& options) {
     std::string out;
-    for (const std::string& target : options.toggles) {
-        std::string error;
-        const auto number = FindItemNumber(host, target, error);
-        if (!number) throw UsageError{error};
-        out += OperateItem(host, *number);
-    }
+    for (const std::string& target : options.toggles)
+        out += OperateItem(host, FindItemNumber(host, target));
     if (options.page) out += DrawSettingsPage(host);
     host.Stop();
     WriteStdout(out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "host/cp1250.h"
@@ -202,22 +203,17 @@ std::string DrawSettingsPage(const StandInHost& host) {
     return PageDrawer(host).Draw();
 }
 
-std::optional<std::uint32_t> FindItemNumber(const StandInHost& host, std::string_view target,
-                                            std::string& error) {
+std::uint32_t FindItemNumber(const StandInHost& host, std::string_view target) {
     if (!target.empty() && target.front() >= '0' && target.front() <= '9') {
         const auto number = ParseNumber(target);
-        if (!number) {
-            error = Quoted(target) + " is not a 32-bit item number";
-            return std::nullopt;
-        }
+        if (!number) throw std::runtime_error(Quoted(target) + " is not a 32-bit item number");
         // A number outside the plug-in's range is sent as it is, to see how the
         // plug-in takes a notice that is not its own; one inside must name an item.
         const std::uint32_t id = (*number & kItemTagMask) ? *number : kItemNumberTag + *number;
         if (!IsPluginItemNumber(id) || host.FindItem(id)) return id;
-        error = "no item on the settings page has number " + Quoted(target);
-        return std::nullopt;
+        throw std::runtime_error("no item on the settings page has number " + Quoted(target));
     }
-    std::optional<std::uint32_t> found;
+    std::uint32_t found = 0;
     int matches = 0;
     for (const StoredItem& item : host.Items()) {
         if (!IsPluginItem(item) || CaptionOf(item) != target) continue;
@@ -225,10 +221,10 @@ std::optional<std::uint32_t> FindItemNumber(const StandInHost& host, std::string
         ++matches;
     }
     if (matches == 1) return found;
-    error = matches == 0 ? "no item on the settings page is named " + Quoted(target)
-                         : Quoted(target) + " names " + std::to_string(matches) +
-                               " items on the settings page; give an item number";
-    return std::nullopt;
+    throw std::runtime_error(matches == 0
+                                 ? "no item on the settings page is named " + Quoted(target)
+                                 : Quoted(target) + " names " + std::to_string(matches) +
+                                       " items on the settings page; give an item number");
 }
 
 std::vector<ColorFieldLine> FindColorFieldLines(const StandInHost& host) {

@@ -20,9 +20,8 @@ std::string DrawSettingsPage(const StandInHost& host);
 // The number the host's call 22200 names an item by. `target` is a caption in
 // UTF-8 (unique on the page, such as "Cyfry") or a number, decimal or 0x-hex:
 // a bare item number n gives kItemNumberTag + n, a number with a top byte is taken
-// as it is. Empty with `error` set when nothing or several items match.
-std::optional<std::uint32_t> FindItemNumber(const StandInHost& host, std::string_view target,
-                                            std::string& error);
+// as it is. Throws std::runtime_error when nothing or several items match.
+std::uint32_t FindItemNumber(const StandInHost& host, std::string_view target);
 
 // A line of the settings page that holds a colour field: the caption that opens
 // the line (code page 1250; empty when it has none), the field's settings

@@ -15,7 +15,7 @@ namespace {
 void UnusedOperation() {}
 
 std::string BytesOf(const void* record, std::size_t size) {
-    return std::string(static_cast<const char*>(record), size);
+    return size ? std::string(static_cast<const char*>(record), size) : std::string();
 }
 
 // The bytes of a page item the plug-in passed: its size field tells the form.
@@ -65,11 +65,7 @@ StandInHost& StandInHost::Of(HostControl* self) {
 }
 
 std::intptr_t StandInHost::Call(std::uint32_t id, HostWord param1, HostWord param2) {
-    HostCall call{};
-    call.head.size = sizeof(HostCall);
-    call.head.id = id;
-    call.param1 = param1;
-    call.param2 = param2;
+    HostCall call{{sizeof(HostCall), id}, param1, param2};
     if (trace_)
         Trace("host -> plug-in " + std::to_string(id) + " (" + Hex(param1) + ", " + Hex(param2) +
               ")");
@@ -99,10 +95,8 @@ std::intptr_t StandInHost::SendMessage(const char* body, bool copy, std::string_
     ChatMessage message = NewChatMessage(body, copy ? kFlagRewriteIntoCopy : 0);
     const std::size_t forwardedBefore = forwarded_.size();
     const std::intptr_t answer = Call(kCallMessage, reinterpret_cast<HostWord>(&message), 0);
-    if (copy && forwarded_.size() > forwardedBefore)
-        result = forwarded_.back().body;
-    else
-        result = message.body;
+    const bool forwarded = copy && forwarded_.size() > forwardedBefore;
+    result = forwarded ? forwarded_.back().message.body : message.body;
     return answer;
 }
 
@@ -154,23 +148,21 @@ std::intptr_t LX_STDCALL StandInHost::OnSendCall(HostControl* self, void* record
 std::intptr_t StandInHost::Answer(void* record) {
     CallHead head;
     std::memcpy(&head, record, sizeof head);
-    if (head.id == kSendDeclareColumn) {
+    if (head.id == kSendDeclareColumn) {  // the ColumnRecord itself, in no HostCall
         received_.push_back({head.id, 0, 0, BytesOf(record, sizeof(ColumnRecord)), {}});
-        if (override_)
-            if (const auto answer = override_(head.id, record)) return *answer;
-        return RegisterColumn(*static_cast<const ColumnRecord*>(record));
+        const auto answer = override_ ? override_(head.id, record) : std::nullopt;
+        return answer ? *answer : RegisterColumn(*static_cast<const ColumnRecord*>(record));
     }
     auto& call = *static_cast<HostCall*>(record);
-    ReceivedCall received{head.id, call.param1, call.param2, {}, BytesOf(record, sizeof call)};
     void* target = reinterpret_cast<void*>(call.param1);
-    if (head.id == kSendCreateItem || head.id == kSendQueryValue || head.id == kSendQueryStatus ||
-        head.id == kSendChangeStatus)
-        received.record = BytesOf(target, SizeOf(*static_cast<const PageItem*>(target)));
-    else if (head.id == kSendRecord)
-        received.record = BytesOf(target, sizeof(ForwardRecord));
-    received_.push_back(std::move(received));
-    std::optional<std::intptr_t> overridden;
-    if (override_) overridden = override_(head.id, target);
+    const bool pageItem = head.id == kSendCreateItem || head.id == kSendQueryValue ||
+                          head.id == kSendQueryStatus || head.id == kSendChangeStatus;
+    const std::size_t size = pageItem                 ? SizeOf(*static_cast<PageItem*>(target))
+                             : head.id == kSendRecord ? sizeof(ForwardRecord)
+                                                      : 0;
+    received_.push_back(
+        {head.id, call.param1, call.param2, BytesOf(target, size), BytesOf(record, sizeof call)});
+    const auto overridden = override_ ? override_(head.id, target) : std::nullopt;
     const std::intptr_t answer = overridden ? *overridden : AnswerHostCall(head.id, call, target);
     if (trace_) Trace("plug-in -> host " + DescribeCall(head.id, call, target, answer));
     return answer;

@@ -73,9 +73,9 @@ class StandInHost {
     void Stop();
 
     // Sends a body through 20100. Returns the answer; `result` shows the body the
-    // user would see: the replaced body (held by the plug-in, valid for its next
-    // nineteen rewrites), or with `copy` the forwarded copy's (held by the host).
-    // The body may be a result handed back.
+    // user would see: the body itself when it passed unchanged, else the replaced
+    // body, or with `copy` the forwarded copy's, both held by the plug-in and
+    // valid for its next nineteen rewrites. The body may be a result handed back.
     std::intptr_t SendMessage(const char* body, bool copy, std::string_view& result);
     std::intptr_t SendMessage(const std::string& body, bool copy, std::string_view& result) {
         return SendMessage(body.c_str(), copy, result);
