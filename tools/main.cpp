@@ -298,14 +298,8 @@ void WriteStdout(std::string_view bytes) {
 void ShowInfo(StandInHost& host, const std::string& modulePath) {
     host.Call(kCallHoldControl, reinterpret_cast<HostWord>(host.Control()));
     std::string out = "module: " + modulePath + "\n";
-    for (std::uint32_t id = kCallPluginNumber; id <= kCallReserved17; ++id) {
-        const std::intptr_t answer = host.Call(id);
-        out += std::to_string(id) + ": ";
-        if (IsTextAnswer(id) && answer)
-            out.append("\"").append(reinterpret_cast<const char*>(answer)).append("\"\n");
-        else
-            out += std::to_string(answer) + "\n";
-    }
+    for (std::uint32_t id = kCallPluginNumber; id <= kCallReserved17; ++id)
+        out += std::to_string(id) + ": " + DescribeAnswer(id, host.Call(id)) + "\n";
     WriteStdout(out + DescribeModuleResources(modulePath));
     host.Stop();
 }

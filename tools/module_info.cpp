@@ -175,22 +175,22 @@ std::string DescribeIcon(const std::string& modulePath, const std::string& icon)
            " loaded: " + DescribeLoadedIcon(module.get()) + "\n";
 }
 
+// The lines `describe` gives, or one naming `what` and why it cannot be read.
+template <typename Describe>
+std::string DescribeOrSayWhy(const std::string& what, Describe describe) {
+    try {
+        return describe();
+    } catch (const ResourceError& e) {
+        return what + ": " + e.what + "\n";
+    }
+}
+
 }  // namespace
 
 std::string DescribeModuleResources(const std::string& modulePath) {
-    std::string out;
-    try {
-        out += DescribeVersion(modulePath);
-    } catch (const ResourceError& e) {
-        out += "version resource: " + e.what + "\n";
-    }
     const std::string icon = "icon " + std::to_string(kIconResourceId);
-    try {
-        out += DescribeIcon(modulePath, icon);
-    } catch (const ResourceError& e) {
-        out += icon + ": " + e.what + "\n";
-    }
-    return out;
+    return DescribeOrSayWhy("version resource", [&] { return DescribeVersion(modulePath); }) +
+           DescribeOrSayWhy(icon, [&] { return DescribeIcon(modulePath, icon); });
 }
 
 #else

@@ -73,23 +73,13 @@ constexpr std::string_view kPageFoot = "</div>\n</body>\n</html>\n";
 
 // Escapes "&", "<", ">" and the double quote, for text and attribute values.
 std::string EscapeHtml(std::string_view text) {
-    static constexpr std::string_view kEscaped = "&<>\"";
     static constexpr std::string_view kEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;"};
     std::string out;
-    out.reserve(text.size());
     for (const char c : text) {
-        const std::size_t k = kEscaped.find(c);
-        if (k == std::string_view::npos)
-            out += c;
-        else
-            out += kEntities[k];
+        const std::size_t k = std::string_view("&<>\"").find(c);
+        out += k == std::string_view::npos ? std::string_view(&c, 1) : kEntities[k];
     }
     return out;
-}
-
-// The category's part of its colour key ("LX/Colors/Key_words").
-std::string KeyNameOf(const ColorFieldLine& line) {
-    return line.color ? line.color->key.substr(line.color->key.rfind('/') + 1) : std::string();
 }
 
 // The cell's class and tooltip: the key, its value and, when it differs, the default.
@@ -121,7 +111,9 @@ std::string BuildSwitchCell(const StoredColumn* column) {
 }
 
 std::string BuildCategoryRow(const ColorFieldLine& row) {
-    const std::string name = EscapeHtml(KeyNameOf(row));
+    // The category's part of its colour key ("LX/Colors/Key_words").
+    const std::string name =
+        row.color ? EscapeHtml(row.color->key.substr(row.color->key.rfind('/') + 1)) : "";
     std::string out = "<tr data-category=\"" + name + "\"><td>" +
                       (row.caption.empty() ? name : EscapeHtml(row.caption)) + "</td>" +
                       BuildColorCell(row.color);

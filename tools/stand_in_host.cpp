@@ -31,21 +31,16 @@ std::string Hex(std::uint64_t value) {
         text, std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value)));
 }
 
-bool IsTextAnswer(std::uint32_t id) {
-    return id == kCallVersionText || id == kCallNameInCapitals || id == kCallPlatformText ||
-           id == kCallNameText;
+std::string DescribeAnswer(std::uint32_t id, std::intptr_t answer) {
+    const bool text = id == kCallVersionText || id == kCallNameInCapitals ||
+                      id == kCallPlatformText || id == kCallNameText;
+    if (!text || !answer) return std::to_string(answer);
+    return "\"" + std::string(reinterpret_cast<const char*>(answer)) + "\"";
 }
 
 ChatMessage NewChatMessage(const char* body, std::uint32_t flags) {
-    ChatMessage message{};
-    message.size = sizeof(ChatMessage);
-    message.unknownText1 = "";
-    message.newIdText = "lumarix-host";
-    message.body = body;
-    message.unknownText2 = "";
-    message.flags = flags;
-    message.unknown2[2] = -2;  // as in a message the messenger makes new
-    return message;
+    // -2 in the third unknown word, as in a message the messenger makes new.
+    return {sizeof(ChatMessage), {}, "", "lumarix-host", body, "", flags, {0, 0, -2}};
 }
 
 bool IsPluginItem(const StoredItem& item) {
@@ -70,12 +65,7 @@ std::intptr_t StandInHost::Call(std::uint32_t id, HostWord param1, HostWord para
         Trace("host -> plug-in " + std::to_string(id) + " (" + Hex(param1) + ", " + Hex(param2) +
               ")");
     const std::intptr_t answer = entry_(&call);
-    if (trace_) {
-        std::string line = "host <- plug-in " + std::to_string(id) + " = " + std::to_string(answer);
-        if (IsTextAnswer(id) && answer)
-            line += " \"" + std::string(reinterpret_cast<const char*>(answer)) + "\"";
-        Trace(line);
-    }
+    if (trace_) Trace("host <- plug-in " + std::to_string(id) + " = " + DescribeAnswer(id, answer));
     return answer;
 }
 
@@ -101,11 +91,8 @@ std::intptr_t StandInHost::SendMessage(const char* body, bool copy, std::string_
 }
 
 std::intptr_t StandInHost::NotifyPageAction(std::uint32_t itemNumber) {
-    PageItem notice{};
-    notice.size = kPageItemSize;
-    notice.id = itemNumber;
-    notice.parent = kSettingsPageId;
-    notice.leadWord = kLeadWord;
+    PageItem notice{
+        .size = kPageItemSize, .id = itemNumber, .parent = kSettingsPageId, .leadWord = kLeadWord};
     return Call(kCallPageAction, reinterpret_cast<HostWord>(&notice), 0);
 }
 
@@ -132,6 +119,10 @@ const StoredItem* StandInHost::FindItem(std::uint32_t itemNumber) const {
 
 StoredItem* StandInHost::FindItem(std::uint32_t itemNumber) {
     return const_cast<StoredItem*>(std::as_const(*this).FindItem(itemNumber));
+}
+
+StoredItem* StandInHost::FindQueried(const PageItem& query) {
+    return query.parent == kSettingsPageId ? FindItem(query.id) : nullptr;
 }
 
 std::intptr_t LX_STDCALL StandInHost::OnReportUnhandled(HostControl* self, std::int32_t code) {
@@ -201,15 +192,11 @@ std::intptr_t StandInHost::AnswerHostCall(std::uint32_t id, HostCall& call, void
         case kSendNewMessageId:
             return nextForwardId_++;
         case kSendCreateItem: {
-            // A line ends at an item without kItemSameLine.
-            const std::size_t line =
-                items_.empty() ? 0
-                               : items_.back().line +
-                                     ((items_.back().record.kindOrStatus & kItemSameLine) ? 0 : 1);
             StoredItem& stored = items_.emplace_back();
             std::memcpy(&stored.record, item, SizeOf(*item));
             if (item->text) stored.text = item->text;
-            stored.line = line;
+            stored.line = nextLine_;
+            if (!(item->kindOrStatus & kItemSameLine)) ++nextLine_;  // the line ends here
             return 1;
         }
         case kSendRecord: {
@@ -227,13 +214,12 @@ std::intptr_t StandInHost::AnswerHostCall(std::uint32_t id, HostCall& call, void
             return reinterpret_cast<std::intptr_t>(column ? column->value.c_str() : kEmpty);
         }
         case kSendQueryStatus: {
-            const StoredItem* stored =
-                item->parent == kSettingsPageId ? FindItem(item->id) : nullptr;
+            const StoredItem* stored = FindQueried(*item);
             item->kindOrStatus = stored ? stored->status : 0;
             return 1;
         }
         case kSendChangeStatus: {
-            StoredItem* stored = item->parent == kSettingsPageId ? FindItem(item->id) : nullptr;
+            StoredItem* stored = FindQueried(*item);
             if (!stored) return 0;
             stored->status = (stored->status & ~item->mask) | (item->kindOrStatus & item->mask);
             return 1;
@@ -248,7 +234,8 @@ std::intptr_t StandInHost::AnswerHostCall(std::uint32_t id, HostCall& call, void
 }
 
 std::intptr_t StandInHost::RegisterColumn(const ColumnRecord& record) {
-    StoredColumn column{record.column, record.key ? record.key : "", record.type == 1, {}, {}};
+    StoredColumn column{
+        record.column, record.key ? record.key : "", record.type == kColumnText, {}, {}};
     column.defaultValue = column.isText
                               ? std::string(reinterpret_cast<const char*>(record.defaultValue))
                               : std::to_string(record.defaultValue);

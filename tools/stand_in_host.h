@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,8 +48,9 @@ struct ReceivedCall {
 // "0x" and the value's hexadecimal digits, upper case.
 std::string Hex(std::uint64_t value);
 
-// Whether the identity call `id` answers with the address of a text.
-bool IsTextAnswer(std::uint32_t id);
+// An answer as --info and --trace show it: the text, quoted, of an identity
+// call that answers with one, otherwise the number.
+std::string DescribeAnswer(std::uint32_t id, std::intptr_t answer);
 
 // A chat message as the messenger makes a new one, with `body` and `flags`.
 ChatMessage NewChatMessage(const char* body, std::uint32_t flags);
@@ -132,6 +132,8 @@ class StandInHost {
     std::string DescribeCall(std::uint32_t id, const HostCall& call, const void* target,
                              std::intptr_t answer) const;
     std::intptr_t RegisterColumn(const ColumnRecord& record);
+    // The item a status call names: the plug-in's item under the settings page.
+    StoredItem* FindQueried(const PageItem& query);
     void Trace(const std::string& line) const;
 
     ControlBlock control_;
@@ -143,6 +145,7 @@ class StandInHost {
     std::uint32_t iconItem_ = 0;
     std::uint32_t iconResource_ = 0;
     std::uint32_t nextForwardId_ = 4000;
+    std::size_t nextLine_ = 0;  // of the next item created
     std::vector<std::int32_t> unhandled_;
     std::function<void(const std::string&)> trace_;
     AnswerOverride override_;
