@@ -63,6 +63,15 @@ constexpr std::optional<char32_t> TakeUtf8(std::basic_string_view<Char> text, st
     return c;
 }
 
+// The code page's byte for the UTF-8 character at `text[at]`, moving `at`
+// past it; none when TakeUtf8 finds none or the code page lacks it.
+template <typename Char>
+constexpr std::optional<unsigned char> TakeByte(std::basic_string_view<Char> text,
+                                                std::size_t& at) {
+    const auto c = TakeUtf8(text, at);
+    return c ? ByteOf(*c) : std::nullopt;
+}
+
 inline void AppendUtf8(char32_t c, std::string& out) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -92,8 +101,7 @@ inline std::optional<std::string> Utf8ToCp1250(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const auto c = cp1250::TakeUtf8(text, at);
-        const auto byte = c ? cp1250::ByteOf(*c) : std::nullopt;
+        const auto byte = cp1250::TakeByte(text, at);
         if (!byte) return std::nullopt;
         out += static_cast<char>(*byte);
     }
@@ -110,8 +118,7 @@ struct Cp1250Text {
         const std::u8string_view text(utf8, N - 1);
         std::size_t out = 0;
         for (std::size_t at = 0; at < text.size();) {
-            const auto c = cp1250::TakeUtf8(text, at);
-            const auto byte = c ? cp1250::ByteOf(*c) : std::nullopt;
+            const auto byte = cp1250::TakeByte(text, at);
             if (!byte) throw "not a character of code page 1250";
             bytes[out++] = static_cast<char>(*byte);
         }

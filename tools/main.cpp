@@ -221,9 +221,6 @@ void ApplySetting(StandInHost& host, const Setting& setting) {
 }
 
 std::string ReadAllStdin() {
-#if defined(_WIN32)
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
     std::string body;
     ReadAll(stdin, body);
     return body;
@@ -287,9 +284,6 @@ std::vector<std::string> ReadMessages(const Options& options) {
 }
 
 void WriteStdout(std::string_view bytes) {
-#if defined(_WIN32)
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
 }
@@ -315,8 +309,9 @@ void ShowPage(StandInHost& host, const Options& options) {
 }
 
 // Sends the messages in turn and writes what the user would see of each as
-// it comes back, so that no result is held but where the plug-in (or, for a
-// copy, this host) put it; with --preview, also writes the chat window page.
+// it comes back, so that no result is held but where the plug-in put it (a
+// forwarded copy's until it is written); with --preview, also writes the chat
+// window page.
 void SendMessages(StandInHost& host, const Options& options) {
     const std::vector<std::string> bodies = ReadMessages(options);
     std::optional<PreviewFile> preview;
@@ -339,6 +334,11 @@ void SendMessages(StandInHost& host, const Options& options) {
 }
 
 int Run(int argc, char** argv) {
+#if defined(_WIN32)
+    // Chat text is bytes, read and written without line-end translation.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     if (std::any_of(argv + 1, argv + argc,
                     [](std::string_view arg) { return arg == "-h" || arg == "--help"; })) {
         WriteStdout(BuildUsage());

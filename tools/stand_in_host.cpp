@@ -234,16 +234,15 @@ std::intptr_t StandInHost::AnswerHostCall(std::uint32_t id, HostCall& call, void
 }
 
 std::intptr_t StandInHost::RegisterColumn(const ColumnRecord& record) {
-    StoredColumn column{
-        record.column, record.key ? record.key : "", record.type == kColumnText, {}, {}};
-    column.defaultValue = column.isText
+    StoredColumn column{record.column, record.key ? record.key : "", {}, {}};
+    column.defaultValue = record.type == kColumnText
                               ? std::string(reinterpret_cast<const char*>(record.defaultValue))
                               : std::to_string(record.defaultValue);
     Trace("plug-in -> host 1102 column " + std::to_string(column.number) + " " + column.key +
           " = " + column.defaultValue);
     for (StoredColumn& c : columns_) {
         if (c.number != column.number) continue;
-        c.key = column.key, c.isText = column.isText, c.defaultValue = column.defaultValue;
+        c.key = column.key, c.defaultValue = column.defaultValue;
         return 1;  // registered again: the stored value stays
     }
     column.value = column.defaultValue;

@@ -18,7 +18,6 @@ namespace lumarix::tools {
 struct StoredColumn {
     std::uint32_t number;
     std::string key;
-    bool isText;
     std::string defaultValue;
     std::string value;
 };
