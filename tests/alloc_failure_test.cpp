@@ -341,7 +341,9 @@ TEST_F(AllocFailureTest, RewriteFailureTakesNoSlotInTheRing) {
 TEST_F(AllocFailureTest, FailedRewriteLeavesItsStorageAsTheSpare) {
     const int failures = ForEveryFailure(
         [&] {
-            for (int k = 0; k < kSmallResultsThatFlush; ++k) SendSmall(*host_);
+            // After other rewrites in this process one round can leave a spare
+            // smaller than a small result; a second leaves a small result's own.
+            for (int k = 0; k < 2 * kSmallResultsThatFlush; ++k) SendSmall(*host_);
         },
         [&] { SendBody(*host_, kBody, 0); },
         [&](bool) {
@@ -443,6 +445,8 @@ TEST_F(AllocFailureTest, CopyPathForwardsAllOrNothing) {
     std::size_t forwarded = 0;  // copies forwarded before the attempt
     const int failures = ForEveryFailure(
         [&] {
+            // The copy lives on the stack: only a rewrite without room allocates.
+            for (int k = 0; k < kSmallResultsThatFlush; ++k) SendSmall(*host_);
             host_->ClearReceived();
             forwarded = host_->Forwarded().size();
         },
