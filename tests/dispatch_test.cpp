@@ -128,15 +128,6 @@ TEST_F(DispatchTest, CallsThatNeedTheHostSendNothingWithoutAControl) {
     EXPECT_TRUE(host_->Received().empty());
 }
 
-// A field of a record as sent, decoded at the record's own offset; address
-// fields are as wide as a pointer.
-template <typename T>
-T FieldAt(const std::string& bytes, std::size_t at) {
-    T value;
-    std::memcpy(&value, &bytes[at], sizeof value);
-    return value;
-}
-
 // Call 21001 registers the twenty columns in order, each in a ColumnRecord
 // of its own: the head, then number, type, default and key.
 TEST_F(DispatchTest, RegistrationSendsTwentyColumnRecordsInOrder) {
@@ -152,16 +143,17 @@ TEST_F(DispatchTest, RegistrationSendsTwentyColumnRecordsInOrder) {
         const std::string& bytes = calls[k].record;
         ASSERT_EQ(calls[k].id, 1102u);
         ASSERT_EQ(bytes.size(), sizeof(ColumnRecord));
-        EXPECT_EQ(FieldAt<std::uint16_t>(bytes, 0), sizeof(ColumnRecord));
-        EXPECT_EQ(FieldAt<std::uint32_t>(bytes, 2), 1102u);
-        for (std::size_t at : {6u, 10u, 14u, 18u}) EXPECT_EQ(FieldAt<std::uint32_t>(bytes, at), 0u);
+        EXPECT_EQ(testing::FieldAt<std::uint16_t>(bytes, 0), sizeof(ColumnRecord));
+        EXPECT_EQ(testing::FieldAt<std::uint32_t>(bytes, 2), 1102u);
+        for (std::size_t at : {6u, 10u, 14u, 18u})
+            EXPECT_EQ(testing::FieldAt<std::uint32_t>(bytes, at), 0u);
         EXPECT_EQ(bytes[22], 0);
-        EXPECT_EQ(FieldAt<std::uint32_t>(bytes, 23), c.number);
-        EXPECT_EQ(FieldAt<std::uint32_t>(bytes, 27), c.isText ? 1u : 0u);
-        const HostWord def = FieldAt<HostWord>(bytes, 31);
+        EXPECT_EQ(testing::FieldAt<std::uint32_t>(bytes, 23), c.number);
+        EXPECT_EQ(testing::FieldAt<std::uint32_t>(bytes, 27), c.isText ? 1u : 0u);
+        const HostWord def = testing::FieldAt<HostWord>(bytes, 31);
         EXPECT_EQ(c.isText ? std::string(reinterpret_cast<const char*>(def)) : std::to_string(def),
                   c.defaultText);
-        EXPECT_EQ(reinterpret_cast<const char*>(FieldAt<HostWord>(bytes, kKeyAt)), c.key);
+        EXPECT_EQ(reinterpret_cast<const char*>(testing::FieldAt<HostWord>(bytes, kKeyAt)), c.key);
     }
 }
 
@@ -178,13 +170,13 @@ TEST_F(DispatchTest, RebuildReadsTwentyColumnsThroughValueQueries) {
         ASSERT_EQ(call.param2, 0u);
         const std::string& q = call.record;
         ASSERT_EQ(q.size(), kPageItemSize);
-        EXPECT_EQ(FieldAt<std::uint16_t>(q, 0), kPageItemSize);  // 74 on the 32-bit target
-        EXPECT_EQ(FieldAt<std::uint32_t>(q, 6), 1000010u);
-        EXPECT_EQ(FieldAt<std::int32_t>(q, 10), -2);
-        EXPECT_EQ(FieldAt<std::int32_t>(q, 14), 0);
-        EXPECT_EQ(FieldAt<std::int32_t>(q, 22), 0);
-        EXPECT_EQ(FieldAt<std::uint32_t>(q, 30), 0x10040u);
-        columns.push_back(FieldAt<std::uint32_t>(q, 2) - kItemNumberTag);
+        EXPECT_EQ(testing::FieldAt<std::uint16_t>(q, 0), kPageItemSize);  // 74 on the 32-bit target
+        EXPECT_EQ(testing::FieldAt<std::uint32_t>(q, 6), 1000010u);
+        EXPECT_EQ(testing::FieldAt<std::int32_t>(q, 10), -2);
+        EXPECT_EQ(testing::FieldAt<std::int32_t>(q, 14), 0);
+        EXPECT_EQ(testing::FieldAt<std::int32_t>(q, 22), 0);
+        EXPECT_EQ(testing::FieldAt<std::uint32_t>(q, 30), 0x10040u);
+        columns.push_back(testing::FieldAt<std::uint32_t>(q, 2) - kItemNumberTag);
     }
     EXPECT_EQ(columns,
               std::vector<std::uint32_t>(facts::kReadOrder.begin(), facts::kReadOrder.end()));

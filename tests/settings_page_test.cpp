@@ -40,18 +40,6 @@ void Put(std::string& bytes, std::size_t offset, std::uint64_t value, std::size_
     for (std::size_t k = 0; k < width; ++k) bytes[offset + k] = static_cast<char>(value >> (8 * k));
 }
 
-std::uint64_t Get(const std::string& bytes, std::size_t offset, std::size_t width) {
-    std::uint64_t value = 0;
-    for (std::size_t k = width; k-- > 0;)
-        value = value << 8 | static_cast<unsigned char>(bytes[offset + k]);
-    return value;
-}
-
-// The system's converter: code page 1250 to UTF-8.
-std::optional<std::string> FromCp1250(std::string_view bytes) {
-    return facts::Convert("CP1250", "UTF-8", bytes);
-}
-
 // A creation record with every byte the plug-in must send; the text address
 // is taken as given, the caller checks where it points.
 std::string ExpectedCreation(const facts::Item& item, std::uint64_t textAddress) {
@@ -133,15 +121,17 @@ TEST_F(SettingsPage, DeclaresIconThenThirtyOneItemsByteForByte) {
         ASSERT_EQ(call.id, 10101u);
         EXPECT_EQ(call.param2, 0u);
         ASSERT_GE(call.record.size(), kShortSize);
-        EXPECT_EQ(Get(call.record, 0, 2), item.indent ? kExtendedSize : kShortSize);
+        EXPECT_EQ(testing::FieldAt<std::uint16_t>(call.record, 0),
+                  item.indent ? kExtendedSize : kShortSize);
 
-        const std::uint64_t address = Get(call.record, 50, sizeof(void*));
+        const std::uint64_t address = testing::FieldAt<HostWord>(call.record, 50);
         if (!item.caption) {
             EXPECT_EQ(address, 0u);
         } else {
             ASSERT_NE(address, 0u);
             const char* text = reinterpret_cast<const char*>(address);
-            EXPECT_EQ(FromCp1250(text), std::optional<std::string>(item.caption));
+            EXPECT_EQ(facts::Convert("CP1250", "UTF-8", text),
+                      std::optional<std::string>(item.caption));
         }
         const std::string expected = ExpectedCreation(item, address);
         EXPECT_EQ(call.record, expected) << DiffBytes(call.record, expected);
@@ -153,7 +143,7 @@ TEST_F(SettingsPage, DeclaresIconThenThirtyOneItemsByteForByte) {
 TEST(CodePage1250, MatchesIconvForEveryByte) {
     for (int byte = 1; byte < 256; ++byte) {
         const std::string one(1, static_cast<char>(byte));
-        const auto reference = FromCp1250(one);
+        const auto reference = facts::Convert("CP1250", "UTF-8", one);
         SCOPED_TRACE(byte);
         EXPECT_EQ(Cp1250ToUtf8(one), reference.value_or("\xEF\xBF\xBD"));
         if (reference) EXPECT_EQ(Utf8ToCp1250(*reference), one);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,15 @@ ProcessResult RunHost(const std::vector<std::string>& args, const std::string& i
                       bool measurePeak = false);
 
 std::string ReadFile(const std::string& path);
+
+// A field of a record as sent, read at the record's own offset; address
+// fields are as wide as a pointer.
+template <typename T>
+T FieldAt(const std::string& bytes, std::size_t at) {
+    T value;
+    std::memcpy(&value, &bytes[at], sizeof value);
+    return value;
+}
 
 // `text` written `times` times over.
 std::string Repeat(std::string_view text, std::size_t times);
