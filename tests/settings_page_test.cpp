@@ -146,7 +146,9 @@ TEST(CodePage1250, MatchesIconvForEveryByte) {
         const auto reference = facts::Convert("CP1250", "UTF-8", one);
         SCOPED_TRACE(byte);
         EXPECT_EQ(Cp1250ToUtf8(one), reference.value_or("\xEF\xBF\xBD"));
-        if (reference) EXPECT_EQ(Utf8ToCp1250(*reference), one);
+        if (reference) {
+            EXPECT_EQ(Utf8ToCp1250(*reference), one);
+        }
     }
     EXPECT_EQ(Utf8ToCp1250("\xEF\xBF\xBD"), std::nullopt);
 }
