@@ -1,7 +1,7 @@
 // Any settings and any body through the block formatter.
 //
-// Input: 15 switch selectors (one byte each, for columns 1000031..1000045),
-// five colours (a length byte, then the bytes; columns 1000021..1000025), an
+// Input: 15 switch selectors (one byte each) and five colours (a length byte,
+// then the bytes), in the order a rebuild reads the columns, an
 // amplifier byte, then the body. NUL bytes are dropped, as host texts cannot
 // carry them. An amplifier of 0xFC or more makes the body one block that
 // repeats the rest of the input to 4 to 16 KiB, so that blocks of thousands of
@@ -35,6 +35,7 @@
 #include "highlight/style_tags.h"
 #include "highlight/token_queue.h"
 #include "host/settings_columns.h"
+#include "tests/host_facts.h"
 #include "tests/reference_model.h"
 
 namespace lumarix::fuzz {
@@ -52,14 +53,13 @@ using reference::Settings;
 constexpr std::array<std::string_view, 8> kSwitchTexts = {"1",  "0",  "",     "01",
                                                           " 1", "1 ", "true", "1"};
 
-// Fifteen switch texts for columns 1000031..1000045, then five colours for
-// 1000021..1000025.
+// The columns in the order a rebuild reads them: fifteen switches, then five colours.
 Settings TakeSettings(InputReader& input) {
     Settings s;
-    for (std::uint32_t column = 1000031; column <= 1000045; ++column)
-        s[column] = kSwitchTexts[input.TakeByte() % kSwitchTexts.size()];
-    for (std::uint32_t column = 1000021; column <= 1000025; ++column)
-        s[column] = WithoutNul(input.TakeShortText());
+    for (std::size_t k = 0; k < facts::kReadOrder.size(); ++k)
+        s[facts::kReadOrder[k]] =
+            k < 15 ? std::string(kSwitchTexts[input.TakeByte() % kSwitchTexts.size()])
+                   : WithoutNul(input.TakeShortText());
     return s;
 }
 
@@ -79,9 +79,10 @@ struct ReferenceTags {
 
 ReferenceTags ComposeReferenceTags(const Settings& s) {
     ReferenceTags tags{reference::TagsOf(reference::StylesOf(s)), {}};
-    for (std::uint32_t column = 1000021; column <= 1000025; ++column)
-        tags.colorTags.push_back("<font color=\"" + reference::EscapeHtml(s.at(column), true) +
-                                 "\">");
+    for (const facts::Column& c : facts::kColumns)
+        if (c.isText)
+            tags.colorTags.push_back("<font color=\"" +
+                                     reference::EscapeHtml(s.at(c.number), true) + "\">");
     return tags;
 }
 

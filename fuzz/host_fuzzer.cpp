@@ -32,8 +32,7 @@
 #include "highlight/style_tags.h"
 #include "host/protocol.h"
 #include "host/records.h"
-#include "host/settings_columns.h"
-#include "host/settings_page.h"
+#include "tests/host_facts.h"
 #include "tests/reference_model.h"
 #include "tools/stand_in_host.h"
 
@@ -67,7 +66,7 @@ struct Run {
     std::intptr_t newMessageId = 0;                        // the last answer to call 200
     reference::Styles styles = reference::kDefaultStyles;  // what the tags must be now
     std::deque<Result> results;                            // newest last, at most twenty
-    std::array<int, 2> reports{};  // each host's count of reports before this step
+    std::array<std::size_t, 2> reports{};  // each host's count of reports before this step
 };
 Run* run = nullptr;
 
@@ -111,8 +110,8 @@ std::intptr_t Call(std::uint32_t id, HostWord param1 = 0, HostWord param2 = 0) {
 }
 
 // Reports of call ids left unhandled, since this step began.
-int NewReports(const StandInHost& host) {
-    return host.UnhandledReports() - run->reports[&host == &*run->hosts[0] ? 0 : 1];
+std::size_t NewReports(const StandInHost& host) {
+    return host.UnhandledReports().size() - run->reports[&host == &*run->hosts[0] ? 0 : 1];
 }
 
 // Calls made by the last IMessageProc, from the held host; checks that the
@@ -147,20 +146,20 @@ bool IsCleanCall(const ReceivedCall& call, std::uint32_t id) {
 void CheckRegistration() {
     const auto& calls = CallsMade();
     if (!run->held) return Require(calls.empty(), "no registration without a host");
-    Require(calls.size() == kSettingsColumns.size(), "twenty columns are registered");
-    const reference::Settings defaults = reference::SettingsOf(reference::kDefaultStyles);
+    Require(calls.size() == facts::kColumns.size(), "twenty columns are registered");
     for (std::size_t k = 0; k < calls.size(); ++k) {
-        const SettingsColumn& expected = kSettingsColumns[k];
+        const facts::Column& expected = facts::kColumns[k];
         const auto r = RecordOf<ColumnRecord>(calls[k].record);
-        Require(calls[k].id == 1102 && r.head.size == sizeof(ColumnRecord) && r.head.head1 == 0 &&
-                    r.head.head2 == 0 && r.head.head3 == 0 && r.head.head4 == 0,
+        Require(calls[k].id == 1102 && calls[k].sent.empty() &&
+                    r.head.size == sizeof(ColumnRecord) && r.head.head1 == 0 && r.head.head2 == 0 &&
+                    r.head.head3 == 0 && r.head.head4 == 0,
                 "a registration is a 1102 record with a clean head");
-        Require(r.reserved == 0 && r.column == expected.column, "columns in table order");
+        Require(r.reserved == 0 && r.column == expected.number, "columns in table order");
         Require(r.type == (expected.isText ? 1u : 0u), "column type");
-        Require(std::strcmp(r.key, expected.key) == 0, "column key");
+        Require(r.key == expected.key, "column key");
         const std::string value = expected.isText ? reinterpret_cast<const char*>(r.defaultValue)
                                                   : std::to_string(r.defaultValue);
-        Require(value == defaults.at(std::uint32_t{r.column}), "column default");
+        Require(value == expected.defaultText, "column default");
     }
 }
 
@@ -172,12 +171,10 @@ void CheckRebuild() {
         Require(calls.empty(), "no reads without a host");
         run->styles = reference::kDefaultStyles;
     } else {
-        constexpr std::array<std::uint32_t, 5> kColorOrder = {1000025, 1000023, 1000021, 1000022,
-                                                              1000024};
         Require(calls.size() == 20 && run->values.size() == 20, "a rebuild reads twenty columns");
         reference::Settings values;
         for (std::size_t k = 0; k < calls.size(); ++k) {
-            const std::uint32_t column = k < 15 ? 1000031 + std::uint32_t(k) : kColorOrder[k - 15];
+            const std::uint32_t column = facts::kReadOrder[k];
             const auto q = RecordOf<PageItem>(calls[k].record);
             Require(IsCleanCall(calls[k], 10106) && calls[k].param2 == 0,
                     "a value query is call 10106");
@@ -196,65 +193,58 @@ void CheckRebuild() {
                 "tags composed from the values read");
 }
 
+// Whether a page item's text is its caption in code page 1250, as the
+// system's converter writes it.
+bool IsCaption(const char* text, const char* caption) {
+    static std::map<const char*, std::string> converted;
+    if (!text || !caption) return text == caption;
+    auto [at, added] = converted.emplace(caption, std::string());
+    if (added) at->second = facts::Convert("UTF-8", "CP1250", caption).value_or("?");
+    return at->second == text;
+}
+
 void CheckSettingsPage() {
     const auto& calls = CallsMade();
     if (!run->held) return Require(calls.empty(), "no page without a host");
-    Require(calls.size() == 1 + kPageItems.size(), "call 10109 and 31 creations");
+    Require(calls.size() == 1 + facts::kPageItems.size(), "call 10109 and 31 creations");
     Require(calls[0].id == 10109 && calls[0].param1 == 1000060 && calls[0].param2 == 100,
             "the page's icon first");
-    for (std::size_t k = 0; k < kPageItems.size(); ++k) {
+    for (std::size_t k = 0; k < facts::kPageItems.size(); ++k) {
         const ReceivedCall& call = calls[k + 1];
-        const PageItemRow& row = kPageItems[k];
+        const facts::Item& row = facts::kPageItems[k];
         const auto item = RecordOf<PageItem>(call.record);
         Require(IsCleanCall(call, 10101) && call.param2 == 0, "a creation is 10101");
         Require(item.size == (row.indent ? kPageItemExtendedSize : kPageItemSize) &&
-                    item.id == row.id && item.kindOrStatus == row.itemKind &&
-                    item.number == row.number && item.text == row.text &&
+                    item.id == row.id && item.kindOrStatus == row.kind &&
+                    item.number == row.number && IsCaption(item.text, row.caption) &&
                     (row.indent == 0 || item.indent == row.indent),
                 "creations in table order");
-        const bool description = row.itemKind == 0x80000;
-        Require(item.parent == (k == 0 ? 46u : kPage) && item.leadWord == -2 &&
-                    item.creationLeadWord == -1 && item.request == 863 &&
-                    item.mask == 0xFFFFFFFFu && item.unknown2[1] == 0 &&
-                    item.descriptionWord1 == (description ? 40u : 0u) &&
-                    item.descriptionWord2 == (description ? 100u : 0u) && item.unknown4[0] == 0 &&
+        Require(item.parent == row.parent && item.leadWord == -2 && item.creationLeadWord == -1 &&
+                    item.request == 863 && item.mask == 0xFFFFFFFFu && item.unknown2[1] == 0 &&
+                    item.descriptionWord1 == row.descriptionWord1 &&
+                    item.descriptionWord2 == row.descriptionWord2 && item.unknown4[0] == 0 &&
                     item.unknown4[1] == 0,
                 "creation record fields");
     }
 }
 
-std::optional<std::uint32_t> ColorOfCategoryName(std::uint32_t n) {
-    switch (n) {
-        case 1000026:
-            return 1000022;
-        case 1000027:
-            return 1000024;
-        case 1000028:
-            return 1000025;
-        case 1000029:
-            return 1000023;
-        case 1000030:
-            return 1000021;
-        default:
-            return std::nullopt;
-    }
-}
-
 void CheckPageAction(std::uint32_t number) {
     const auto& calls = CallsMade();
-    const auto color = ColorOfCategoryName(number & ~kItemNumberTag);
-    if (!run->held || (number & kItemTagMask) != kTag || !color)
+    const auto name = std::find_if(facts::kCategoryNames.begin(), facts::kCategoryNames.end(),
+                                   [&](const auto& c) { return facts::kTag + c.item == number; });
+    if (!run->held || name == facts::kCategoryNames.end())
         return Require(calls.empty(), "a notice for no category name sends nothing");
+    const std::uint32_t color = name->colorField;
     Require(calls.size() == 2 && IsCleanCall(calls[0], 10107) && IsCleanCall(calls[1], 10108) &&
                 calls[0].param2 == 0 && calls[1].param2 == 0,
             "status query, then status change");
     const auto query = RecordOf<PageItem>(calls[0].record);
     const auto change = RecordOf<PageItem>(calls[1].record);
-    Require(query.id == kTag + *color && query.parent == kPage && query.request == 1 &&
+    Require(query.id == kTag + color && query.parent == kPage && query.request == 1 &&
                 query.mask == 0xFFFFFFFFu && query.size == kPageItemSize,
             "status query of the category's colour field");
     const std::uint32_t flipped = (run->statuses.at(0) & 0x2) ? 0 : 0x2;
-    Require(change.id == kTag + *color && change.parent == kPage && change.request == 1 &&
+    Require(change.id == kTag + color && change.parent == kPage && change.request == 1 &&
                 change.mask == 0x2 && change.kindOrStatus == flipped &&
                 change.size == kPageItemSize,
             "status change flips bit 0x2 only");
@@ -268,9 +258,7 @@ void SendPageAction() {
     }
     std::uint32_t number = run->input.TakeU32();
     if (kind % 8 < 6) number = kTag + 1000021 + number % 30;  // near the plug-in's own items
-    std::array<std::uint8_t, 74> record{};
-    std::memcpy(record.data() + 2, &number, sizeof number);
-    Require(Call(22200, reinterpret_cast<HostWord>(record.data())) == 0, "22200 answers 0");
+    Require(run->hosts[0]->NotifyPageAction(number) == 0, "22200 answers 0");
     CheckPageAction(number);
 }
 
@@ -336,13 +324,10 @@ void SendMessage() {
     const Body body = TakeBody(kind);
     const std::string text = body.Text();
     const std::string newIdText = WithoutNul(run->input.TakeShortText());
-    ChatMessage message{};
+    ChatMessage message = tools::NewChatMessage(body.Text(), 0);
     message.size = static_cast<std::uint16_t>(run->input.TakeU32());
     message.unknown1[0] = run->input.TakeU32();
-    message.unknownText1 = "14";
     message.newIdText = newIdText.c_str();
-    message.body = body.Text();
-    message.unknownText2 = "26";
     message.flags = run->input.TakeU32();
     message.unknown2[2] = static_cast<std::int32_t>(run->input.TakeU32());
     message.unknown2[5] = static_cast<std::int32_t>(run->input.TakeU32());
@@ -390,14 +375,10 @@ void SendMessage() {
 }
 
 void CheckIdentity(std::uint32_t id, std::intptr_t answer) {
-    static const std::map<std::uint32_t, std::intptr_t> kNumbers = {
-        {30010, 1000}, {30011, 536}, {30015, 0}, {30017, 0}};
-    static const std::map<std::uint32_t, std::string_view> kTexts = {
-        {30012, "0.1a"}, {30013, "LUMARIX"}, {30014, "W98"}, {30016, "Lumarix"}};
-    if (const auto n = kNumbers.find(id); n != kNumbers.end())
-        return Require(answer == n->second, "identity number");
+    const facts::IdentityAnswer& expected = facts::kIdentityAnswers.at(id - 30010);
+    if (!expected.text) return Require(answer == expected.number, "identity number");
     const char* text = reinterpret_cast<const char*>(answer);
-    Require(text != nullptr && kTexts.at(id) == text, "identity text");
+    Require(text != nullptr && std::string_view(expected.text) == text, "identity text");
     static std::map<std::uint32_t, const char*> seen;
     const auto [it, first] = seen.emplace(id, text);
     Require(it->second == text, "an identity text keeps its address");
@@ -407,12 +388,6 @@ void CheckIdentity(std::uint32_t id, std::intptr_t answer) {
 constexpr std::array<std::uint32_t, 18> kKnownIds = {20001, 20002, 20020, 20021, 20100, 21001,
                                                      21020, 22000, 22100, 22200, 30010, 30011,
                                                      30012, 30013, 30014, 30015, 30016, 30017};
-
-bool IsKnown(std::uint32_t id) {
-    for (std::uint32_t known : kKnownIds)
-        if (known == id) return true;
-    return false;
-}
 
 void HoldHost() {
     const std::uint8_t which = run->input.TakeByte() % 3;
@@ -427,7 +402,7 @@ void HoldHost() {
 void Step() {
     for (std::size_t k = 0; k < run->hosts.size(); ++k) {
         run->hosts[k]->ClearReceived();
-        run->reports[k] = run->hosts[k]->UnhandledReports();
+        run->reports[k] = run->hosts[k]->UnhandledReports().size();
     }
     run->values.clear();
     run->statuses.clear();
@@ -466,11 +441,12 @@ void Step() {
             break;
     }
     if (id >= 30010 && id <= 30017) return CheckIdentity(id, Call(id));
-    Require(!IsKnown(id), "every known id has its own check");
     const std::intptr_t answer = Call(id, run->input.TakeU32(), run->input.TakeU32());
     Require(answer == 0, "an unknown id answers 0");
     Require(CallsMade().empty(), "an unknown id sends nothing");
-    if (run->held) Require(NewReports(*run->held) == 1, "an unknown id is reported once");
+    if (run->held)
+        Require(NewReports(*run->held) == 1 && run->held->UnhandledReports().back() == 1,
+                "an unknown id is reported once, with code 1");
 }
 
 }  // namespace

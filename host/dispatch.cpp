@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "highlight/style_tags.h"
 #include "host/host_link.h"
@@ -47,12 +46,10 @@ std::intptr_t TakeMessage(const HostCall& call) {
     return message ? InterceptMessage(message) : 1;
 }
 
+// The host's record names the operated item as the plug-in's status calls do.
 std::intptr_t TakePageAction(const HostCall& call) {
-    const auto* record = reinterpret_cast<const char*>(call.param1);
-    if (!record) return 0;
-    std::uint32_t itemNumber;
-    std::memcpy(&itemNumber, record + 2, sizeof itemNumber);
-    if ((itemNumber & kItemTagMask) == kItemNumberTag) OnPageAction(itemNumber);
+    const auto* record = reinterpret_cast<const PageItem*>(call.param1);
+    if (record) OnPageAction(record->id);
     return 0;
 }
 
@@ -109,7 +106,7 @@ extern "C" LX_EXPORT std::intptr_t LX_STDCALL IMessageProc(lumarix::HostCall* ca
     // No exception may reach the host.
     try {
         if (named) return named->run(*call);
-        if (lumarix::IsHostHeld()) lumarix::ReportUnhandled(1);
+        if (lumarix::IsHostHeld()) lumarix::ReportUnhandled(lumarix::kUnhandledCode);
         return 0;
     } catch (...) {
         return named ? named->answerOnFailure : 0;

@@ -1,6 +1,5 @@
 #include "host/interception.h"
 
-#include <memory>
 #include <string_view>
 
 #include "highlight/formatter.h"
@@ -17,15 +16,16 @@ bool HoldsBothMarkers(std::string_view body) {
 
 std::intptr_t ForwardRewrittenCopy(ChatMessage* message) {
     if (!IsHostHeld()) return 1;  // nobody to forward to: the message passes unchanged
-    auto copy = std::make_unique<ChatMessage>(*message);
-    copy->body = FormatBody(message->body);
-    copy->flags |= kFlagBodyReplaced;
+    // The host takes what it needs from the copy during call 10103.
+    ChatMessage copy = *message;
+    copy.body = FormatBody(message->body);
+    copy.flags |= kFlagBodyReplaced;
     message->flags |= kFlagForwarded;
     const auto answer =
-        SendHostCall(kSendNewMessageId, 10, reinterpret_cast<HostWord>(copy->newIdText));
-    ForwardRecord record{.head = {sizeof(ForwardRecord), kSendForwardMessage, 3,
-                                  static_cast<std::uint32_t>(answer), 310},
-                         .message = copy.get(),
+        SendHostCall(kSendNewMessageId, kNewIdRequest, reinterpret_cast<HostWord>(copy.newIdText));
+    ForwardRecord record{.head = {sizeof(ForwardRecord), kSendForwardMessage, kForwardHead1,
+                                  static_cast<std::uint32_t>(answer), kForwardHead3},
+                         .message = &copy,
                          .zero = 0,
                          .one = 1};
     SendHostCall(kSendRecord, reinterpret_cast<HostWord>(&record), 0);

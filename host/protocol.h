@@ -44,11 +44,30 @@ inline constexpr std::uint32_t kFlagRewriteIntoCopy = 0x2;
 inline constexpr std::uint32_t kFlagBodyReplaced = 0x200;
 inline constexpr std::uint32_t kFlagForwarded = 0x3000;
 
+// The code ReportUnhandled gives for a call id the plug-in does not handle.
+inline constexpr std::int32_t kUnhandledCode = 1;
+
+// Forwarding a copy: call 200's first parameter and the head words of the
+// record of call 10103, as the host expects them; what they mean to it is unknown.
+inline constexpr std::uint32_t kNewIdRequest = 10;
+inline constexpr std::uint32_t kForwardHead1 = 3;
+inline constexpr std::uint32_t kForwardHead3 = 310;
+
+// A settings column's type in call 1102.
+inline constexpr std::uint32_t kColumnText = 1;
+inline constexpr std::uint32_t kColumnInteger = 0;
+
 // Settings page: the plug-in's items are numbered kItemNumberTag + n, under
 // the page kSettingsPageId.
 inline constexpr std::uint32_t kItemNumberTag = 0x11000000;
 inline constexpr std::uint32_t kItemTagMask = 0xFF000000;
 inline constexpr std::uint32_t kSettingsPageId = 1000010;
+
+// Whether a page item number names one of the plug-in's items: its top byte
+// is the tag's, and the rest is n.
+constexpr bool IsPluginItemNumber(std::uint32_t itemNumber) {
+    return (itemNumber & kItemTagMask) == kItemNumberTag;
+}
 
 // Page item kinds; kSameLine puts the next item on the same line.
 inline constexpr std::uint32_t kItemPage = 0x10;
@@ -58,8 +77,9 @@ inline constexpr std::uint32_t kItemPlainText = 0x80000;
 inline constexpr std::uint32_t kItemSwitch = 0x60000;
 inline constexpr std::uint32_t kItemColorEntry = 0x80B0000;
 inline constexpr std::uint32_t kItemSameLine = 0x40;
-// The status bit that hides a colour field.
+// The status bit that hides a colour field, and a mask of all status bits.
 inline constexpr std::uint32_t kStatusHidden = 0x2;
+inline constexpr std::uint32_t kAllStatusBits = 0xFFFFFFFF;
 
 // A page item's `request` word: what the record asks of the host.
 inline constexpr std::uint32_t kRequestCreate = 863;

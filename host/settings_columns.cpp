@@ -21,7 +21,7 @@ std::intptr_t RegisterColumns() {
         ColumnRecord record{};
         record.head = {sizeof(ColumnRecord), kSendDeclareColumn};
         record.column = c.column;
-        record.type = c.isText ? 1 : 0;
+        record.type = c.isText ? kColumnText : kColumnInteger;
         record.defaultValue = c.isText ? reinterpret_cast<HostWord>(c.defaultText) : c.defaultInt;
         record.key = c.key;
         SendRecord(&record);

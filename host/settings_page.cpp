@@ -75,7 +75,7 @@ std::intptr_t BuildSettingsPage() {
         item.creationLeadWord = kCreationLeadWord;
         item.request = kRequestCreate;
         item.kindOrStatus = row.itemKind;
-        item.mask = 0xFFFFFFFFu;
+        item.mask = kAllStatusBits;
         item.text = row.text;
         item.descriptionWord1 = description ? kDescriptionWord1 : 0;
         item.number = row.number;
@@ -86,17 +86,17 @@ std::intptr_t BuildSettingsPage() {
     return 1;
 }
 
-std::intptr_t OnPageAction(std::uint32_t itemNumber) {
-    const std::uint32_t n = itemNumber & ~kItemNumberTag;
+void OnPageAction(std::uint32_t itemNumber) {
+    if (!IsPluginItemNumber(itemNumber)) return;
+    const std::uint32_t n = itemNumber - kItemNumberTag;
     const auto row = std::find_if(kCategoryRows.begin(), kCategoryRows.end(),
                                   [n](const CategoryRow& r) { return r.nameItem == n; });
-    if (row == kCategoryRows.end() || !IsHostHeld()) return 0;
-    PageItem query = MakeStatusRecord(row->colorColumn, 0, 0xFFFFFFFFu);
+    if (row == kCategoryRows.end() || !IsHostHeld()) return;
+    PageItem query = MakeStatusRecord(row->colorColumn, 0, kAllStatusBits);
     SendHostCall(kSendQueryStatus, reinterpret_cast<HostWord>(&query), 0);
     const std::uint32_t flipped = (query.kindOrStatus & kStatusHidden) ? 0 : kStatusHidden;
     PageItem change = MakeStatusRecord(row->colorColumn, flipped, kStatusHidden);
     SendHostCall(kSendChangeStatus, reinterpret_cast<HostWord>(&change), 0);
-    return 0;
 }
 
 }  // namespace lumarix

@@ -26,7 +26,7 @@ std::intptr_t BuildSettingsPage();
 
 // Flips status bit 0x2 of the colour field that belongs to the operated
 // category name; `itemNumber` is the one in the host's record of call 22200.
-// Answers 0.
-std::intptr_t OnPageAction(std::uint32_t itemNumber);
+// A number that names no category of the plug-in's page changes nothing.
+void OnPageAction(std::uint32_t itemNumber);
 
 }  // namespace lumarix

@@ -282,14 +282,7 @@ struct RewriteOutcome {
 };
 
 RewriteOutcome SendBody(tools::StandInHost& host, const char* body, std::uint32_t flags) {
-    ChatMessage message{};
-    message.size = sizeof(ChatMessage);
-    message.unknownText1 = "";
-    message.newIdText = "sender";
-    message.body = body;
-    message.unknownText2 = "";
-    message.flags = flags;
-    message.unknown2[2] = -2;
+    ChatMessage message = tools::NewChatMessage(body, flags);
     const std::intptr_t answer = host.Call(20100, reinterpret_cast<HostWord>(&message));
     return {answer, message.body, message.flags};
 }
@@ -300,8 +293,9 @@ const char* SendSmall(tools::StandInHost& host) {
 }
 
 // After this many small results the ring holds no storage that kBody's result
-// fits in (the last is built in the storage the one before freed, and
-// trimmed), so that rewriting kBody must allocate.
+// fits in, whatever an earlier test left in it: every slot holds a small
+// result, and the spare, if any, is a small result's storage. So rewriting
+// kBody must allocate.
 constexpr int kSmallResultsThatFlush = ResultRing::kSlots + 1;
 
 // Results handed out earlier, with their text at the time: each must stay
@@ -471,6 +465,8 @@ TEST_F(AllocFailureTest, CopyPathForwardsAllOrNothing) {
     std::size_t forwarded = 0;  // copies forwarded before the attempt
     const int failures = ForEveryFailure(
         [&] {
+            // The copy lives on the stack: only a rewrite without room allocates.
+            for (int k = 0; k < kSmallResultsThatFlush; ++k) SendSmall(*host_);
             host_->ClearReceived();
             forwarded = host_->Forwarded().size();
         },

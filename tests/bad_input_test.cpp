@@ -40,12 +40,7 @@ std::string Op(const std::string& text) {
     return Tagged(kOperators, text);
 }
 
-std::string Repeat(const std::string& text, std::size_t times) {
-    std::string out;
-    out.reserve(text.size() * times);
-    for (std::size_t k = 0; k < times; ++k) out += text;
-    return out;
-}
+using lumarix::testing::Repeat;
 
 // Compares without printing megabytes: sizes and the first differing offset.
 ::testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual) {
@@ -57,13 +52,6 @@ std::string Repeat(const std::string& text, std::size_t times) {
            << "sizes " << expected.size() << " and " << actual.size() << ", first difference at "
            << at << "\n expected ..." << expected.substr(from, 80) << "\n actual   ..."
            << actual.substr(from, 80);
-}
-
-std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(std::filesystem::file_size(path), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
 }
 
 struct TimedRun {
@@ -85,7 +73,8 @@ TimedRun RunHostTimed(const std::string& body) {
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     const auto stop = std::chrono::steady_clock::now();
-    TimedRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out),
+    TimedRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                 lumarix::testing::ReadFile(out.string()),
                  std::chrono::duration<double>(stop - start).count()};
     std::filesystem::remove(in);
     std::filesystem::remove(out);
@@ -244,9 +233,6 @@ TEST(BadInput, MarkersInColoursAreNotReadAgain) {
                    "LX/Colors/Operators=" + op.color, "--set", "LX/Colors/Comments=" + com.color});
 }
 
-const char* const kCategoryNames[] = {"Key_words", "Operators", "Strings", "Numbers", "Comments"};
-const char* const kSwitchNames[] = {"Bold", "Italic", "Underline"};
-
 TEST(BadInput, EverySwitchTextVariant) {
     struct Variant {
         std::string text;
@@ -257,10 +243,8 @@ TEST(BadInput, EverySwitchTextVariant) {
     for (const Variant& v : variants) {
         SCOPED_TRACE("switch text '" + v.text + "'");
         std::vector<std::string> args;
-        for (const char* category : kCategoryNames)
-            for (const char* sw : kSwitchNames)
-                args.insert(args.end(), {"--set", std::string("LX/Style/") + sw + "/" + category +
-                                                      "=" + v.text});
+        for (const facts::Column& c : facts::kColumns)
+            if (!c.isText) args.insert(args.end(), {"--set", std::string(c.key) + "=" + v.text});
         auto styled = [&](Style s) {
             s.bold = s.italic = s.underline = v.on;
             return s;

@@ -1,10 +1,17 @@
-// Reading settings columns in-process against hosts that answer oddly.
+// The host link in-process, against hosts that answer oddly or not at all:
+// reading settings columns, and notices of page items that are not the
+// plug-in's.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "highlight/style_tags.h"
 #include "host/host_link.h"
 #include "host/records.h"
 #include "host/settings_columns.h"
+#include "host/settings_page.h"
+#include "tests/host_facts.h"
 #include "tools/stand_in_host.h"
 
 namespace lumarix {
@@ -20,8 +27,12 @@ class ColumnsTest : public ::testing::Test {
 TEST_F(ColumnsTest, NullAnswerReadsAsTheEmptyText) {
     tools::StandInHost host(&IMessageProc);
     host.OverrideAnswers([](std::uint32_t, void*) { return std::optional<std::intptr_t>(0); });
+    std::vector<std::string> trace;  // --trace shows the null answer, and must not read it
+    host.SetTrace([&](const std::string& line) { trace.push_back(line); });
     heldControl = host.Control();
     EXPECT_EQ(ReadColumnText(1000021), "");
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_NE(trace[0].find("value of 1000021 = null"), std::string::npos) << trace[0];
     RebuildStyleTags(ReadCategoryStyles());
     EXPECT_EQ(styleTags[Category::Comments].open.View(), "<font color=\"\">");
     EXPECT_EQ(styleTags[Category::Key_words].close.View(), "</font>");
@@ -29,31 +40,27 @@ TEST_F(ColumnsTest, NullAnswerReadsAsTheEmptyText) {
 
 TEST_F(ColumnsTest, WithoutAControlTheRegisteredDefaultsApply) {
     heldControl = nullptr;
-    for (const SettingsColumn& c : kSettingsColumns) {
-        const std::string expected = c.isText ? c.defaultText : std::to_string(c.defaultInt);
-        EXPECT_EQ(ReadColumnText(c.column), expected) << c.key;
-    }
+    for (const facts::Column& c : facts::kColumns)
+        EXPECT_EQ(ReadColumnText(c.number), c.defaultText);
     EXPECT_EQ(ReadColumnText(1000030), "");  // no such column
     RebuildStyleTags(ReadCategoryStyles());
     EXPECT_EQ(styleTags[Category::Operators].open.View(), "<font color=\"#840000\"><b>");
     EXPECT_EQ(styleTags[Category::Comments].open.View(), "<font color=\"#000080\"><i>");
 }
 
-// The keys follow one rule: colours by category, switches by switch and category.
-TEST_F(ColumnsTest, KeysFollowTheNumbering) {
-    const char* switchCategories[] = {"Strings", "Operators", "Numbers", "Comments", "Key_words"};
-    const char* switches[] = {"Bold", "Italic", "Underline"};
-    const char* colourCategories[] = {"Comments", "Key_words", "Numbers", "Operators", "Strings"};
-    for (const SettingsColumn& c : kSettingsColumns) {
-        std::string expected;
-        if (c.column < 1000031) {
-            expected = std::string("LX/Colors/") + colourCategories[c.column - 1000021];
-        } else {
-            const std::uint32_t k = (c.column - 1000031) / 3, s = (c.column - 1000031) % 3;
-            expected = std::string("LX/Style/") + switches[s] + "/" + switchCategories[k];
-        }
-        EXPECT_EQ(c.key, expected) << c.column;
+// A number whose top byte is not the tag's names no item of the plug-in, even
+// where clearing the tag's bits would leave a category's name.
+TEST_F(ColumnsTest, PageActionOnNumbersThatAreNotThePluginsSendsNothing) {
+    tools::StandInHost host(&IMessageProc);
+    heldControl = host.Control();
+    for (const std::uint32_t number :
+         {0x01000000u + 1000026, 0x10000000u + 1000026, 0x12000000u + 1000026,
+          0xEE000000u + 1000027, 0x33000000u + 1000028, 1000029u, 0xFF000000u + 1000030}) {
+        OnPageAction(number);
+        EXPECT_TRUE(host.Received().empty()) << std::hex << number;
     }
+    OnPageAction(facts::kTag + 1000026);  // the plug-in's own: a query and a change
+    EXPECT_EQ(host.Received().size(), 2u);
 }
 
 }  // namespace

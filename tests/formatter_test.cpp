@@ -19,17 +19,21 @@ namespace {
 
 using reference::kBlockOpen;
 using reference::Settings;
+using reference::Styles;
 
-Settings DefaultSettings() {
-    return reference::SettingsOf(reference::kDefaultStyles);
-}
+constexpr auto kOperators = static_cast<std::size_t>(TokenKind::Operator);
+constexpr auto kStrings = static_cast<std::size_t>(TokenKind::String);
+constexpr auto kNumbers = static_cast<std::size_t>(TokenKind::Number);
 
-void Rebuild(const Settings& settings, std::vector<std::uint32_t>* reads = nullptr) {
+void Rebuild(const Settings& settings) {
     RebuildStyleTags(ReadCategoryStyles([&](std::uint32_t column) -> std::string_view {
-        if (reads) reads->push_back(column);
         const auto it = settings.find(column);
         return it == settings.end() ? std::string_view() : std::string_view(it->second);
     }));
+}
+
+void Rebuild(const Styles& styles) {
+    Rebuild(reference::SettingsOf(styles));
 }
 
 std::string Format(const std::string& body) {
@@ -40,7 +44,7 @@ const std::string kOpen(kBlockOpen);
 
 class FormatterTest : public ::testing::Test {
   protected:
-    void SetUp() override { Rebuild(DefaultSettings()); }
+    void SetUp() override { Rebuild(reference::kDefaultStyles); }
 };
 
 TEST_F(FormatterTest, WorkedExample) {
@@ -131,14 +135,10 @@ TEST_F(FormatterTest, EverySwitchCombination) {
         {true, true, true, "<font color=\"C\"><i><b><u>1</u></b></i></font>"},
     };
     for (const Combination& c : combinations) {
-        auto settings = DefaultSettings();
-        settings[1000023] = "C";
-        settings[1000037] = c.bold ? "1" : "0";  // Numbers: Bold, Italic, Underline
-        settings[1000038] = c.italic ? "1" : "0";
-        settings[1000039] = c.underline ? "1" : "0";
-        settings[1000024] = "O";
-        settings[1000034] = "0";
-        Rebuild(settings);
+        Styles styles = reference::kDefaultStyles;
+        styles[kNumbers] = {"C", c.bold, c.italic, c.underline};
+        styles[kOperators] = {"O"};
+        Rebuild(styles);
         EXPECT_EQ(Format("[delphi]x;1[/delphi]"),
                   std::string(kOpen) + "x<font color=\"O\">;</font>" + c.written + "</font>")
             << c.written;
@@ -149,11 +149,11 @@ TEST_F(FormatterTest, EverySwitchCombination) {
 // land whole and in order.
 TEST_F(FormatterTest, PiecesOfEveryLength) {
     for (std::size_t length = 0; length <= 40; ++length) {
-        auto settings = DefaultSettings();
+        Styles styles = reference::kDefaultStyles;
         const std::string colour(length, 'c');
         const std::string word(length + 1, 'w');  // a block must not start with an operator
-        settings[1000025] = colour;               // Strings
-        Rebuild(settings);
+        styles[kStrings].color = colour;
+        Rebuild(styles);
         const std::string string = "'" + word + "'";
         EXPECT_EQ(Format("[delphi]" + word + ":=" + string + "[/delphi]"),
                   std::string(kOpen) + word + kOpX + ":=" + kOpEnd + "<font color=\"" + colour +
@@ -164,8 +164,8 @@ TEST_F(FormatterTest, PiecesOfEveryLength) {
 
 TEST_F(FormatterTest, SwitchIsOnOnlyForTheTextOne) {
     for (const char* text : {"1", "0", "", "01", " 1", "1 ", "10", "true"}) {
-        auto settings = DefaultSettings();
-        settings[1000043] = text;  // Key_words bold
+        Settings settings = facts::DefaultSettings();
+        settings[facts::ColumnOf("LX/Style/Bold/Key_words")] = text;
         Rebuild(settings);
         const bool on = std::string(text) == "1";
         const TokenTags& tags = styleTags[Category::Key_words];
@@ -192,9 +192,9 @@ TEST_F(FormatterTest, ColoursAreEscapedAndOtherwiseWrittenAsTyped) {
         {"[delphi]1[/delphi] [x]", "&#91;delphi]1&#91;/delphi] [x]"},
     };
     for (const ColourCase& c : cases) {
-        auto settings = DefaultSettings();
-        settings[1000023] = c.colour;  // Numbers
-        Rebuild(settings);
+        Styles styles = reference::kDefaultStyles;
+        styles[kNumbers].color = c.colour;
+        Rebuild(styles);
         EXPECT_EQ(styleTags[Category::Numbers].open.View(),
                   std::string("<font color=\"") + c.written + "\">")
             << c.colour;
@@ -203,16 +203,6 @@ TEST_F(FormatterTest, ColoursAreEscapedAndOtherwiseWrittenAsTyped) {
                                                       "\">2</font></font>")
             << c.colour;
     }
-}
-
-TEST_F(FormatterTest, RebuildReadsSwitchesThenColours) {
-    std::vector<std::uint32_t> reads;
-    Rebuild(DefaultSettings(), &reads);
-    std::vector<std::uint32_t> expected;
-    for (std::uint32_t c = 1000031; c <= 1000045; ++c) expected.push_back(c);
-    for (std::uint32_t c : {1000025u, 1000023u, 1000021u, 1000022u, 1000024u})
-        expected.push_back(c);
-    EXPECT_EQ(reads, expected);
 }
 
 TEST_F(FormatterTest, DefaultStyleTags) {
@@ -239,11 +229,11 @@ TEST_F(FormatterTest, DefaultStyleTags) {
 // The formatting written out plainly from the whole block's tokens, for
 // real source of several sizes.
 TEST_F(FormatterTest, LargeBlocksMatchThePlainRendering) {
-    auto settings = DefaultSettings();
-    settings[1000039] = "1";  // Numbers underlined
-    settings[1000032] = "1";  // Strings italic
-    Rebuild(settings);
-    const reference::KindTags tags = reference::TagsOf(reference::StylesOf(settings));
+    Styles styles = reference::kDefaultStyles;
+    styles[kNumbers].underline = true;
+    styles[kStrings].italic = true;
+    Rebuild(styles);
+    const reference::KindTags tags = reference::TagsOf(styles);
     const auto files = testing::PascalSourceFiles(40);
     if (files.empty()) GTEST_SKIP() << "fpc-source is not installed";
     std::string block;

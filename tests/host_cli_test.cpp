@@ -1,12 +1,13 @@
 // lumarix-host as a user runs it: bytes in, bytes out, clear errors.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/host_facts.h"
 #include "tests/test_support.h"
-#include "tools/page_view.h"
 
 namespace lumarix::testing {
 namespace {
@@ -14,8 +15,9 @@ namespace {
 constexpr const char* kExample = kWorkedExample;
 constexpr const char* kExampleHtml = kWorkedExampleHtml;
 
+// A file of this process's own, so that test programs run side by side do not share it.
 std::string WriteTemp(const std::string& name, const std::string& text) {
-    const auto path = std::filesystem::temp_directory_path() / name;
+    const auto path = std::filesystem::temp_directory_path() / (std::to_string(getpid()) + name);
     std::ofstream(path, std::ios::binary) << text;
     return path.string();
 }
@@ -96,9 +98,10 @@ TEST(HostCli, Utf8TextIsConvertedToTheHostCodePage) {
     std::string bytes, spelled;
     for (int byte = 0x80; byte < 0x100; ++byte) {
         const std::string one(1, static_cast<char>(byte));
-        if (tools::Cp1250ToUtf8(one) == "\xEF\xBF\xBD") continue;  // U+FFFD: not in the code page
+        const auto character = facts::Convert("CP1250", "UTF-8", one);
+        if (!character) continue;  // not in the code page
         bytes += one;
-        spelled += tools::Cp1250ToUtf8(one);
+        spelled += *character;
     }
     EXPECT_EQ(RunHost({"--encoding", "utf-8"}, spelled).out, bytes);
 }
@@ -156,10 +159,12 @@ TEST(HostCli, BadUsageFailsWithOneLineAndNoOutput) {
 TEST(HostCli, InfoPrintsTheIdentity) {
     const ProcessResult r = RunHost({"--info"}, "");
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    for (const char* line :
-         {"30010: 1000\n", "30011: 536\n", "30012: \"0.1a\"\n", "30013: \"LUMARIX\"\n",
-          "30014: \"W98\"\n", "30015: 0\n", "30016: \"Lumarix\"\n", "30017: 0\n"})
-        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    for (const facts::IdentityAnswer& a : facts::kIdentityAnswers) {
+        const std::string line =
+            std::to_string(a.id) + ": " +
+            (a.text ? "\"" + std::string(a.text) + "\"" : std::to_string(a.number));
+        EXPECT_NE(r.out.find("\n" + line + "\n"), std::string::npos) << line;
+    }
 }
 
 TEST(HostCli, TraceShowsCallsBothWays) {
@@ -177,15 +182,13 @@ TEST(HostCli, TraceShowsCallsBothWays) {
 // results the plug-in keeps.
 TEST(HostCli, LargeConversationHoldsEachResultOnce) {
     if (kAddressSanitized) GTEST_SKIP() << "the sanitizer holds freed memory back";
-    std::string block = "[delphi]";
-    while (block.size() < (std::size_t{4} << 20))
-        block += "if x > 0 then begin s := 'text'; { note } n := n + 1 end;\n";
-    block += "[/delphi]";
+    const std::string_view line = "if x > 0 then begin s := 'text'; { note } n := n + 1 end;\n";
+    const std::string block = "[delphi]" + Repeat(line, (4 << 20) / line.size() + 1) + "[/delphi]";
     const std::string file = WriteTemp("lumarix-large-message.txt", block);
     const std::string preview = WriteTemp("lumarix-large-preview.html", "");
     const ProcessResult r = RunHost({"--message", file, "--message", file, "--message", file,
                                      "--message", file, "--preview", preview, "--time", "12:30"},
-                                    "");
+                                    "", true);
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     const double needed =
         4.0 * static_cast<double>(block.size()) + static_cast<double>(r.out.size());

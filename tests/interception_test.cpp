@@ -58,14 +58,16 @@ TEST_F(InterceptionTest, InPlace) {
     EXPECT_TRUE(host_->Received().empty());
 }
 
+// A null body, which the host never sends, is left alone too.
 TEST_F(InterceptionTest, MessagesWithoutBothMarkersPassUntouched) {
     for (const char* body : {"", "hello", "[delphi] begin", "end [/delphi]", "[DELPHI]x[/DELPHI]",
-                             "[Delphi]x[/delphi]"}) {
+                             "[Delphi]x[/delphi]", static_cast<const char*>(nullptr)}) {
         for (std::uint32_t flags : {0u, 0x2u}) {
+            SCOPED_TRACE(::testing::PrintToString(body));
             ChatMessage m = MakeMessage(body, flags);
             const ChatMessage before = m;
-            EXPECT_EQ(Send(m), 1) << body;
-            EXPECT_EQ(std::memcmp(&m, &before, sizeof m), 0) << body;
+            EXPECT_EQ(Send(m), 1);
+            EXPECT_EQ(std::memcmp(&m, &before, sizeof m), 0);
         }
     }
     EXPECT_TRUE(host_->Received().empty());
@@ -141,18 +143,13 @@ TEST_F(InterceptionTest, EmptySettingValuesAreUsedAsEmptyText) {
     EXPECT_NE(std::string(m.body).find("<font color=\"\"><b>end</b></font>"), std::string::npos);
 }
 
-// A body sent as the host would send it: the pointer itself, not a copy.
-// Returns the text the user sees: the replaced body, or the forwarded copy's,
-// or the body itself when the message passed unchanged.
-const char* SendPointer(tools::StandInHost& host, const char* body, std::uint32_t flags) {
-    ChatMessage m{};
-    m.size = sizeof(ChatMessage);
-    m.body = body;
-    m.flags = flags;
-    const std::size_t forwarded = host.Forwarded().size();
-    host.Call(20100, reinterpret_cast<HostWord>(&m));
-    if ((flags & 0x2) == 0 || host.Forwarded().size() == forwarded) return m.body;
-    return host.Forwarded().back().message.body;
+// The text the user sees of `body`, sent as the host would send it, the
+// pointer itself: the replaced body, the forwarded copy's, or the body itself
+// when the message passed unchanged.
+const char* SendPointer(tools::StandInHost& host, const char* body, bool copy) {
+    std::string_view result;
+    host.SendMessage(body, copy, result);
+    return result.data();
 }
 
 // The host may hand any result that is still valid back as a body (a quote, a
@@ -186,23 +183,23 @@ TEST_F(InterceptionTest, ResultsHandedBackPassUnchanged) {
     };
     for (const SettingsPair& settings : pairs) {
         for (const std::string& body : bodies) {
-            for (const std::uint32_t flags : {0u, 0x2u}) {
+            for (const bool copy : {false, true}) {
                 for (std::size_t age = 0; age < ResultRing::kSlots; ++age) {
                     for (const std::size_t offset : {0u, 2u}) {
                         SCOPED_TRACE(::testing::Message()
-                                     << body.substr(0, 24) << ", flags " << flags << ", age " << age
+                                     << body.substr(0, 24) << ", copy " << copy << ", age " << age
                                      << ", from offset " << offset);
                         apply(settings.first);
-                        const char* result = SendPointer(*host_, body.c_str(), flags);
+                        const char* result = SendPointer(*host_, body.c_str(), copy);
                         const std::string text = result;
                         ASSERT_EQ(text,
                                   reference::RenderBody(body, reference::TagsOf(settings.first)));
                         for (std::size_t k = 0; k < age; ++k)
                             SendPointer(*host_,
                                         ("[delphi]a" + std::to_string(k) + "[/delphi]").c_str(),
-                                        flags);
+                                        copy);
                         apply(settings.then);
-                        EXPECT_EQ(SendPointer(*host_, result + offset, flags), text.substr(offset));
+                        EXPECT_EQ(SendPointer(*host_, result + offset, copy), text.substr(offset));
                         if (age + 1 < ResultRing::kSlots) {
                             EXPECT_EQ(result, text) << "a result still within its life changed";
                         }
@@ -221,18 +218,18 @@ TEST_F(InterceptionTest, MessagesBeforeTheSettingsTakeTheDefaults) {
         "a [delphi]{ c } 'It''s' x[1] := 2.5 <> y; (* d *)[/delphi] b [delphi]end[/delphi]",
     };
     const reference::KindTags tags = reference::TagsOf(reference::kDefaultStyles);
-    for (const std::uint32_t flags : {0u, 0x2u}) {
+    for (const bool copy : {false, true}) {
         host_.reset();  // a module no host has started yet
         module_.reset();
         PluginTest::SetUp();
         HoldControl();
         for (const std::string& body : bodies) {
-            const char* result = SendPointer(*host_, body.c_str(), flags);
+            const char* result = SendPointer(*host_, body.c_str(), copy);
             ASSERT_NE(result, nullptr) << body;
             EXPECT_EQ(result, reference::RenderBody(body, tags)) << body;
         }
     }
-    EXPECT_EQ(SendPointer(*host_, kWorkedExample, 0), std::string(kWorkedExampleHtml));
+    EXPECT_EQ(SendPointer(*host_, kWorkedExample, false), std::string(kWorkedExampleHtml));
 }
 
 }  // namespace

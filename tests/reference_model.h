@@ -15,6 +15,7 @@
 #include "highlight/lexer.h"
 #include "highlight/tables.h"
 #include "highlight/token_queue.h"
+#include "tests/host_facts.h"
 
 namespace lumarix::reference {
 
@@ -192,43 +193,31 @@ struct Style {
 // By token kind: Operator, KeyWord, String, Comment, Number.
 using Styles = std::array<Style, 5>;
 
-// The settings page's defaults.
-inline const Styles kDefaultStyles = {{
-    {"#840000", true},         // Operators: bold
-    {"#000000", true},         // Key words: bold
-    {"#0000FF"},               // Strings
-    {"#000080", false, true},  // Comments: italic
-    {"#FF0000"},               // Numbers
-}};
-
 // Settings as the host stores them: column number to text.
-using Settings = std::map<std::uint32_t, std::string>;
+using facts::Settings;
 
-// Per token kind: its colour column, and the first of its bold, italic and
-// underline columns (switch columns run 1000031 + 3 x group + switch, the
-// groups Strings 0, Operators 1, Numbers 2, Comments 3, Key words 4).
-struct KindColumns {
-    std::uint32_t color;
-    std::uint32_t firstSwitch;
-};
-inline constexpr std::array<KindColumns, 5> kKindColumns = {{
-    {1000024, 1000034},  // Operator
-    {1000022, 1000043},  // KeyWord
-    {1000025, 1000031},  // String
-    {1000021, 1000040},  // Comment
-    {1000023, 1000037},  // Number
-}};
+// Per token kind, the category that ends its settings keys.
+inline constexpr std::array<std::string_view, 5> kKindKeyNames = {"Operators", "Key_words",
+                                                                  "Strings", "Comments", "Numbers"};
 
-// What the host holds for the twenty columns before anything is changed.
+// The columns of a token kind: colour, bold, italic, underline.
+inline std::array<std::uint32_t, 4> ColumnsOf(std::size_t kind) {
+    const std::string name(kKindKeyNames[kind]);
+    return {facts::ColumnOf("LX/Colors/" + name), facts::ColumnOf("LX/Style/Bold/" + name),
+            facts::ColumnOf("LX/Style/Italic/" + name),
+            facts::ColumnOf("LX/Style/Underline/" + name)};
+}
+
+// The settings that give these styles.
 inline Settings SettingsOf(const Styles& styles) {
     Settings settings;
-    for (std::size_t kind = 0; kind < kKindColumns.size(); ++kind) {
+    for (std::size_t kind = 0; kind < styles.size(); ++kind) {
         const Style& s = styles[kind];
-        const KindColumns& c = kKindColumns[kind];
-        settings[c.color] = s.color;
-        settings[c.firstSwitch] = s.bold ? "1" : "0";
-        settings[c.firstSwitch + 1] = s.italic ? "1" : "0";
-        settings[c.firstSwitch + 2] = s.underline ? "1" : "0";
+        const auto c = ColumnsOf(kind);
+        settings[c[0]] = s.color;
+        settings[c[1]] = s.bold ? "1" : "0";
+        settings[c[2]] = s.italic ? "1" : "0";
+        settings[c[3]] = s.underline ? "1" : "0";
     }
     return settings;
 }
@@ -241,13 +230,15 @@ inline Styles StylesOf(const Settings& settings) {
         return found == settings.end() ? std::string() : found->second;
     };
     Styles styles;
-    for (std::size_t kind = 0; kind < kKindColumns.size(); ++kind) {
-        const KindColumns& c = kKindColumns[kind];
-        styles[kind] = {text(c.color), text(c.firstSwitch) == "1", text(c.firstSwitch + 1) == "1",
-                        text(c.firstSwitch + 2) == "1"};
+    for (std::size_t kind = 0; kind < styles.size(); ++kind) {
+        const auto c = ColumnsOf(kind);
+        styles[kind] = {text(c[0]), text(c[1]) == "1", text(c[2]) == "1", text(c[3]) == "1"};
     }
     return styles;
 }
+
+// The settings page's defaults.
+inline const Styles kDefaultStyles = StylesOf(facts::DefaultSettings());
 
 // Opening and closing sequences by token kind.
 struct KindTags {

@@ -2,7 +2,6 @@
 // call 22000 byte for byte, the code page 1250 captions, the category toggle of
 // call 22200, and the stand-in host's --page and --toggle.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <cstring>
@@ -12,17 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "host/cp1250.h"
 #include "host/protocol.h"
 #include "host/records.h"
+#include "tests/host_facts.h"
 #include "tests/test_support.h"
-#include "tools/module_loader.h"
-#include "tools/page_view.h"
 #include "tools/stand_in_host.h"
 
 namespace lumarix {
 namespace {
 
-using tools::LoadedModule;
 using tools::ReceivedCall;
 using tools::StandInHost;
 
@@ -38,88 +36,13 @@ constexpr std::size_t At(std::size_t offset) {
 constexpr std::size_t kShortSize = 74 + kWiden;
 constexpr std::size_t kExtendedSize = 78 + kWiden;
 
-// Code page 1250 to UTF-8 with the system's converter; empty when it refuses.
-std::optional<std::string> ConvertFromCp1250(std::string_view bytes) {
-    const iconv_t cd = iconv_open("UTF-8", "CP1250");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string in(bytes), out(4 * bytes.size() + 4, '\0');
-    char* inPtr = in.data();
-    char* outPtr = out.data();
-    std::size_t inLeft = in.size(), outLeft = out.size();
-    const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (done == static_cast<std::size_t>(-1)) return std::nullopt;
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 void Put(std::string& bytes, std::size_t offset, std::uint64_t value, std::size_t width) {
     for (std::size_t k = 0; k < width; ++k) bytes[offset + k] = static_cast<char>(value >> (8 * k));
 }
 
-std::uint64_t Get(const std::string& bytes, std::size_t offset, std::size_t width) {
-    std::uint64_t value = 0;
-    for (std::size_t k = width; k-- > 0;)
-        value = value << 8 | static_cast<unsigned char>(bytes[offset + k]);
-    return value;
-}
-
-// ---------------------------------------------------------------------------
-// The page as the plug-in declares it, captions in UTF-8.
-
-constexpr const char* kDescription =
-    "Wtyczka służy do formatowania składni\nNarazie obsługuje tylko język Delphi";
-constexpr const char* kColorField =
-    "\x1Atip=Kolor wpisujemy w postaci szesnastkowej z # na początku";
-
-struct ExpectedItem {
-    std::uint32_t id;
-    std::uint32_t parent;
-    std::uint32_t kind;
-    const char* caption;  // null: no text
-    std::uint32_t number;
-    std::uint16_t indent = 0;  // 0: the short form
-    std::uint32_t descriptionWord1 = 0;
-    std::uint32_t descriptionWord2 = 0;
-};
-
-const ExpectedItem kExpectedItems[31] = {
-    {kPageId, 46, 0x10, "Lumarix", 1000060},
-    {0, kPageId, 0xF0000, "Informacje", 0},
-    {0, kPageId, 0x80000, kDescription, 0, 0, 40, 100},
-    {0, kPageId, 0x100000, nullptr, 0},
-    {0, kPageId, 0xF0000, "Kolory", 0},
-    {kTag, kPageId, 0x60040, "Słowa kluczowe", 1000026},
-    {kTag, kPageId, 0x80B0040, kColorField, 1000022},
-    {kTag, kPageId, 0x60040, "Pogrubiony", 1000043},
-    {kTag, kPageId, 0x60040, "Pochylony", 1000044},
-    {kTag, kPageId, 0x60000, "Podkreślony", 1000045},
-    {kTag, kPageId, 0x60040, "Stringi", 1000028},
-    {kTag, kPageId, 0x80B0040, kColorField, 1000025, 45},
-    {kTag, kPageId, 0x60040, "Pogrubiony", 1000031},
-    {kTag, kPageId, 0x60040, "Pochylony", 1000032},
-    {kTag, kPageId, 0x60000, "Podkreślony", 1000033},
-    {kTag, kPageId, 0x60040, "Cyfry", 1000029},
-    {kTag, kPageId, 0x80B0040, kColorField, 1000023, 48},
-    {kTag, kPageId, 0x60040, "Pogrubiony", 1000037},
-    {kTag, kPageId, 0x60040, "Pochylony", 1000038},
-    {kTag, kPageId, 0x60000, "Podkreślony", 1000039},
-    {kTag, kPageId, 0x60040, "Komentarze", 1000030},
-    {kTag, kPageId, 0x80B0040, kColorField, 1000021, 18},
-    {kTag, kPageId, 0x60040, "Pogrubiony", 1000040},
-    {kTag, kPageId, 0x60040, "Pochylony", 1000041},
-    {kTag, kPageId, 0x60000, "Podkreślony", 1000042},
-    {kTag, kPageId, 0x60040, "Operatory", 1000027},
-    {kTag, kPageId, 0x80B0040, kColorField, 1000024, 25},
-    {kTag, kPageId, 0x60040, "Pogrubiony", 1000034},
-    {kTag, kPageId, 0x60040, "Pochylony", 1000035},
-    {kTag, kPageId, 0x60000, "Podkreślony", 1000036},
-    {0, kPageId, 0x100000, nullptr, 0},
-};
-
 // A creation record with every byte the plug-in must send; the text address
 // is taken as given, the caller checks where it points.
-std::string ExpectedCreation(const ExpectedItem& item, std::uint64_t textAddress) {
+std::string ExpectedCreation(const facts::Item& item, std::uint64_t textAddress) {
     std::string bytes(item.indent ? kExtendedSize : kShortSize, '\0');
     Put(bytes, 0, bytes.size(), 2);
     Put(bytes, 2, item.id, 4);
@@ -173,20 +96,13 @@ class SettingsPage : public testing::PluginTest {
         host_->Call(22000);
         host_->ClearReceived();
     }
-    std::intptr_t Notify(std::uint32_t itemNumber) {
-        std::string record(kShortSize, '\0');
-        Put(record, 0, record.size(), 2);
-        Put(record, 2, itemNumber, 4);
-        return host_->Call(22200, reinterpret_cast<HostWord>(record.data()));
-    }
-
     void SetStatus(std::uint32_t n, std::uint32_t status) {
-        tools::StoredItem* item = host_->FindItem(n);
+        tools::StoredItem* item = host_->FindItem(kTag + n);
         ASSERT_NE(item, nullptr) << n;
         item->status = status;
     }
 
-    std::uint32_t StatusOf(std::uint32_t n) { return host_->FindItem(n)->status; }
+    std::uint32_t StatusOf(std::uint32_t n) { return host_->FindItem(kTag + n)->status; }
 };
 
 TEST_F(SettingsPage, DeclaresIconThenThirtyOneItemsByteForByte) {
@@ -200,100 +116,82 @@ TEST_F(SettingsPage, DeclaresIconThenThirtyOneItemsByteForByte) {
 
     for (std::size_t k = 0; k < 31; ++k) {
         SCOPED_TRACE("item " + std::to_string(k + 1));
-        const ExpectedItem& item = kExpectedItems[k];
+        const facts::Item& item = facts::kPageItems[k];
         const ReceivedCall& call = calls[k + 1];
         ASSERT_EQ(call.id, 10101u);
         EXPECT_EQ(call.param2, 0u);
         ASSERT_GE(call.record.size(), kShortSize);
-        EXPECT_EQ(Get(call.record, 0, 2), item.indent ? kExtendedSize : kShortSize);
+        EXPECT_EQ(testing::FieldAt<std::uint16_t>(call.record, 0),
+                  item.indent ? kExtendedSize : kShortSize);
 
-        const std::uint64_t address = Get(call.record, 50, sizeof(void*));
+        const std::uint64_t address = testing::FieldAt<HostWord>(call.record, 50);
         if (!item.caption) {
             EXPECT_EQ(address, 0u);
         } else {
             ASSERT_NE(address, 0u);
             const char* text = reinterpret_cast<const char*>(address);
-            EXPECT_EQ(ConvertFromCp1250(text), std::optional<std::string>(item.caption));
+            EXPECT_EQ(facts::Convert("CP1250", "UTF-8", text),
+                      std::optional<std::string>(item.caption));
         }
         const std::string expected = ExpectedCreation(item, address);
         EXPECT_EQ(call.record, expected) << DiffBytes(call.record, expected);
     }
 }
 
-TEST_F(SettingsPage, FourIndentedColorFieldsUseTheExtendedForm) {
-    std::vector<std::uint32_t> extended;
-    for (const tools::StoredItem& item : host_->Items())
-        if (item.record.size == kExtendedSize)
-            extended.push_back(std::uint32_t(item.record.number));
-        else
-            EXPECT_EQ(std::uint16_t(item.record.size), kShortSize)
-                << std::uint32_t(item.record.number);
-    EXPECT_EQ(extended, (std::vector<std::uint32_t>{1000025, 1000023, 1000021, 1000024}));
-}
-
-// Each caption is stored in code page 1250: the system's converter must turn
-// it into the Polish text, which UTF-8 bytes (or another code page) would not give.
-TEST_F(SettingsPage, CaptionsAreCodePage1250) {
-    const auto& items = host_->Items();
-    ASSERT_EQ(items.size(), 31u);
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        const char* caption = kExpectedItems[k].caption;
-        SCOPED_TRACE(caption ? caption : "(no text)");
-        if (!caption) {
-            EXPECT_TRUE(items[k].text.empty());
-            continue;
-        }
-        EXPECT_EQ(ConvertFromCp1250(items[k].text), std::optional<std::string>(caption));
-        // The tool's own converter agrees with the system's.
-        EXPECT_EQ(tools::Cp1250ToUtf8(items[k].text), caption);
-    }
-}
-
-// The stand-in host's converter against the system's, for every byte.
-TEST(SettingsPageConverter, MatchesIconvForEveryByte) {
+// The code page both ways against the system's converter, for every byte; a
+// byte it leaves undefined reads as U+FFFD and no character gives it.
+TEST(CodePage1250, MatchesIconvForEveryByte) {
     for (int byte = 1; byte < 256; ++byte) {
         const std::string one(1, static_cast<char>(byte));
-        const auto reference = ConvertFromCp1250(one);
+        const auto reference = facts::Convert("CP1250", "UTF-8", one);
         SCOPED_TRACE(byte);
-        EXPECT_EQ(tools::Cp1250ToUtf8(one), reference.value_or("\xEF\xBF\xBD"));  // U+FFFD
+        EXPECT_EQ(Cp1250ToUtf8(one), reference.value_or("\xEF\xBF\xBD"));
+        if (reference) {
+            EXPECT_EQ(Utf8ToCp1250(*reference), one);
+        }
     }
+    EXPECT_EQ(Utf8ToCp1250("\xEF\xBF\xBD"), std::nullopt);
 }
 
+// Text that is not the shortest UTF-8 of characters the code page holds.
+TEST(CodePage1250, RefusesWhatIsNotUtf8OfItsCharacters) {
+    for (const char* text : {"\x80", "\xC5", "\xC1\x81", "\xE0\x82\xA0", "\xED\xA0\x80",
+                             "\xF0\x9F\x98\x80", "\xE2\x98\x83", "a\xC5\xBC\xC5"})
+        EXPECT_EQ(Utf8ToCp1250(text), std::nullopt) << text;
+}
+
+// A colour field's status before the toggle, the status the plug-in sends
+// with mask 2, and the status the host then keeps.
 struct ToggleCase {
-    std::uint32_t name;        // the category name's item number n
-    std::uint32_t colorField;  // its colour field's number
-    std::uint32_t before;      // the field's status before
-    std::uint32_t sent;        // the status the plug-in sends, with mask 2
-    std::uint32_t after;       // the status the host then keeps
+    std::uint32_t before, sent, after;
 };
 
 const ToggleCase kToggleCases[] = {
-    {1000026, 1000022, 0x6, 0, 0x4},
-    {1000026, 1000022, 0x4, 2, 0x6},
-    {1000027, 1000024, 0x0, 2, 0x2},
-    {1000028, 1000025, 0x2, 0, 0x0},
-    {1000029, 1000023, 0xFFFFFFFF, 0, 0xFFFFFFFD},
-    {1000030, 1000021, 0x1, 2, 0x3},
+    {0x6, 0, 0x4}, {0x4, 2, 0x6}, {0x0, 2, 0x2}, {0x2, 0, 0x0}, {0xFFFFFFFF, 0, 0xFFFFFFFD},
+    {0x1, 2, 0x3},
 };
 
 TEST_F(SettingsPage, CategoryNameFlipsBitTwoOfItsColorField) {
-    for (const ToggleCase& c : kToggleCases) {
-        SCOPED_TRACE("name " + std::to_string(c.name) + " status " + std::to_string(c.before));
-        SetStatus(c.colorField, c.before);
-        host_->ClearReceived();
-        EXPECT_EQ(Notify(kTag + c.name), 0);
-        const std::vector<ReceivedCall>& calls = host_->Received();
-        ASSERT_EQ(calls.size(), 2u);
-        EXPECT_EQ(calls[0].id, 10107u);
-        EXPECT_EQ(calls[0].param2, 0u);
-        const std::string query = ExpectedStatusRecord(c.colorField, 0, 0xFFFFFFFF);
-        EXPECT_EQ(calls[0].record, query) << DiffBytes(calls[0].record, query);
-        EXPECT_EQ(calls[1].id, 10108u);
-        EXPECT_EQ(calls[1].param2, 0u);
-        const std::string change = ExpectedStatusRecord(c.colorField, c.sent, 2);
-        EXPECT_EQ(calls[1].record, change) << DiffBytes(calls[1].record, change);
-        EXPECT_EQ(StatusOf(c.colorField), c.after);
-        SetStatus(c.colorField, 0);
+    for (const facts::CategoryName& name : facts::kCategoryNames) {
+        for (const ToggleCase& c : kToggleCases) {
+            SCOPED_TRACE("name " + std::to_string(name.item) + " status " +
+                         std::to_string(c.before));
+            SetStatus(name.colorField, c.before);
+            host_->ClearReceived();
+            EXPECT_EQ(host_->NotifyPageAction(kTag + name.item), 0);
+            const std::vector<ReceivedCall>& calls = host_->Received();
+            ASSERT_EQ(calls.size(), 2u);
+            EXPECT_EQ(calls[0].id, 10107u);
+            EXPECT_EQ(calls[0].param2, 0u);
+            const std::string query = ExpectedStatusRecord(name.colorField, 0, 0xFFFFFFFF);
+            EXPECT_EQ(calls[0].record, query) << DiffBytes(calls[0].record, query);
+            EXPECT_EQ(calls[1].id, 10108u);
+            EXPECT_EQ(calls[1].param2, 0u);
+            const std::string change = ExpectedStatusRecord(name.colorField, c.sent, 2);
+            EXPECT_EQ(calls[1].record, change) << DiffBytes(calls[1].record, change);
+            EXPECT_EQ(StatusOf(name.colorField), c.after);
+            SetStatus(name.colorField, 0);
+        }
     }
 }
 
@@ -305,17 +203,17 @@ TEST_F(SettingsPage, OtherItemsSendNothing) {
         kTag + 1000060,        // the page's number
         kTag + 1000025,        // a colour field
         0x12000000 + 1000026,  // top byte 0x12
-        0x01000000 + 1000026,  // top byte 0x01: would give the name once 0x11000000 is cleared
+        0x01000000 + 1000026,  // top byte 0x01: gives the name if only 0x11000000 is cleared
         0x10000000 + 1000026,  // top byte 0x10
         1000026,               // no top byte
     };
     for (const std::uint32_t number : kIgnored) {
         SCOPED_TRACE(number);
         host_->ClearReceived();
-        EXPECT_EQ(Notify(number), 0);
+        EXPECT_EQ(host_->NotifyPageAction(number), 0);
         EXPECT_TRUE(host_->Received().empty());
     }
-    EXPECT_EQ(host_->UnhandledReports(), 0);
+    EXPECT_TRUE(host_->UnhandledReports().empty());
     for (const tools::StoredItem& item : host_->Items()) EXPECT_EQ(item.status, 0u);
 }
 

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/reference_model.h"
@@ -44,13 +46,29 @@ struct ProcessResult {
     int exitStatus = -1;
     std::string out;
     std::string err;
-    std::size_t peakResidentBytes = 0;  // the most memory the process had resident
+    std::size_t peakResidentBytes = 0;  // the most memory the host had resident
 };
 
 // Runs the built lumarix-host with `args`, feeding `input` on standard input.
-ProcessResult RunHost(const std::vector<std::string>& args, const std::string& input);
+// With `measurePeak` the host is traced, so that its own peak is read as it
+// exits, whatever the test process held before; a host built with
+// LeakSanitizer must not be traced, as its leak check traces it itself.
+ProcessResult RunHost(const std::vector<std::string>& args, const std::string& input,
+                      bool measurePeak = false);
 
 std::string ReadFile(const std::string& path);
+
+// A field of a record as sent, read at the record's own offset; address
+// fields are as wide as a pointer.
+template <typename T>
+T FieldAt(const std::string& bytes, std::size_t at) {
+    T value;
+    std::memcpy(&value, &bytes[at], sizeof value);
+    return value;
+}
+
+// `text` written `times` times over.
+std::string Repeat(std::string_view text, std::size_t times);
 
 // Pascal source files of the installed Free Pascal sources, in a fixed order,
 // at most `limit` of them; empty when the package is missing.

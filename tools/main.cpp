@@ -1,12 +1,11 @@
 // lumarix-host: the stand-in messenger. Loads the plug-in module, drives the
 // host's call protocol, and passes one chat message body from standard input
 // through the plug-in to standard output.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -21,7 +20,9 @@
 #include <io.h>
 #endif
 
+#include "host/cp1250.h"
 #include "host/protocol.h"
+#include "tools/files.h"
 #include "tools/module_info.h"
 #include "tools/module_loader.h"
 #include "tools/page_view.h"
@@ -90,7 +91,7 @@ Setting SplitSetting(std::string_view text, std::string origin) {
 // byte-order mark and CRLF line ends, as Windows editors save, are allowed.
 void ReadSettingsFile(const std::string& path, Options& options) {
     std::string text;
-    if (!ReadMessageFile(path, text)) throw UsageError{"cannot read settings file " + path};
+    if (!ReadWholeFile(path, text)) throw UsageError{"cannot read settings file " + path};
     std::string_view rest = text;
     if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
     for (int number = 1; !rest.empty(); ++number) {
@@ -220,18 +221,37 @@ void ApplySetting(StandInHost& host, const Setting& setting) {
 }
 
 std::string ReadAllStdin() {
-#if defined(_WIN32)
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
     std::string body;
-    // A redirected file says its size: read it into a buffer of that size at once.
-    struct stat info;
-    if (fstat(fileno(stdin), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        body.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) body.append(buffer, n);
+    ReadAll(stdin, body);
     return body;
+}
+
+// Separates the messages of a conversation on standard input and output.
+constexpr char kMessageSeparator = '\f';
+
+// Splits `input` at every separator: n separators give n + 1 messages, and
+// their answers are written joined by separators in the same way.
+std::vector<std::string> SplitMessages(std::string_view input) {
+    std::vector<std::string> messages;
+    for (;;) {
+        const std::size_t end = input.find(kMessageSeparator);
+        messages.emplace_back(input.substr(0, end));
+        if (end == std::string_view::npos) return messages;
+        input.remove_prefix(end + 1);
+    }
+}
+
+// The local wall-clock time as "HH:MM", for the preview's sender lines.
+std::string CurrentClockTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char text[16];
+    return std::string(text, std::strftime(text, sizeof text, "%H:%M", &local));
 }
 
 // The messenger's chat text is in code page 1250; text typed on Linux is UTF-8.
@@ -250,7 +270,7 @@ void ConvertToHostCodePage(const Options& options, std::string& body) {
 std::vector<std::string> ReadMessages(const Options& options) {
     std::vector<std::string> bodies;
     for (const std::string& path : options.messagePaths)
-        if (!ReadMessageFile(path, bodies.emplace_back()))
+        if (!ReadWholeFile(path, bodies.emplace_back()))
             throw UsageError{"cannot read message file " + path};
     if (options.messagePaths.empty() && !options.previewPath.empty())
         bodies = SplitMessages(ReadAllStdin());
@@ -264,9 +284,6 @@ std::vector<std::string> ReadMessages(const Options& options) {
 }
 
 void WriteStdout(std::string_view bytes) {
-#if defined(_WIN32)
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
 }
@@ -275,14 +292,8 @@ void WriteStdout(std::string_view bytes) {
 void ShowInfo(StandInHost& host, const std::string& modulePath) {
     host.Call(kCallHoldControl, reinterpret_cast<HostWord>(host.Control()));
     std::string out = "module: " + modulePath + "\n";
-    for (std::uint32_t id = kCallPluginNumber; id <= kCallReserved17; ++id) {
-        const std::intptr_t answer = host.Call(id);
-        out += std::to_string(id) + ": ";
-        if (IsTextAnswer(id) && answer)
-            out.append("\"").append(reinterpret_cast<const char*>(answer)).append("\"\n");
-        else
-            out += std::to_string(answer) + "\n";
-    }
+    for (std::uint32_t id = kCallPluginNumber; id <= kCallReserved17; ++id)
+        out += std::to_string(id) + ": " + DescribeAnswer(id, host.Call(id)) + "\n";
     WriteStdout(out + DescribeModuleResources(modulePath));
     host.Stop();
 }
@@ -290,20 +301,17 @@ void ShowInfo(StandInHost& host, const std::string& modulePath) {
 // --toggle and --page: operates the items in the order given, then draws the page.
 void ShowPage(StandInHost& host, const Options& options) {
     std::string out;
-    for (const std::string& target : options.toggles) {
-        std::string error;
-        const auto number = FindItemNumber(host, target, error);
-        if (!number) throw UsageError{error};
-        out += OperateItem(host, *number);
-    }
+    for (const std::string& target : options.toggles)
+        out += OperateItem(host, FindItemNumber(host, target));
     if (options.page) out += DrawSettingsPage(host);
     host.Stop();
     WriteStdout(out);
 }
 
 // Sends the messages in turn and writes what the user would see of each as
-// it comes back, so that no result is held but where the plug-in (or, for a
-// copy, this host) put it; with --preview, also writes the chat window page.
+// it comes back, so that no result is held but where the plug-in put it (a
+// forwarded copy's until it is written); with --preview, also writes the chat
+// window page.
 void SendMessages(StandInHost& host, const Options& options) {
     const std::vector<std::string> bodies = ReadMessages(options);
     std::optional<PreviewFile> preview;
@@ -326,6 +334,11 @@ void SendMessages(StandInHost& host, const Options& options) {
 }
 
 int Run(int argc, char** argv) {
+#if defined(_WIN32)
+    // Chat text is bytes, read and written without line-end translation.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     if (std::any_of(argv + 1, argv + argc,
                     [](std::string_view arg) { return arg == "-h" || arg == "--help"; })) {
         WriteStdout(BuildUsage());

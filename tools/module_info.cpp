@@ -50,10 +50,7 @@ std::optional<std::string> QueryText(const std::vector<char>& block, const std::
     return std::string(text, strnlen(text, length));
 }
 
-struct FreeModule {
-    void operator()(HMODULE module) const { FreeLibrary(module); }
-};
-using ModuleHandle = std::unique_ptr<std::remove_pointer_t<HMODULE>, FreeModule>;
+using ModuleHandle = std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)>;
 
 // The bytes of one resource of `module`, or an empty view when it is missing.
 std::string_view FindResourceBytes(HMODULE module, int id, LPCSTR type) {
@@ -88,10 +85,9 @@ std::string DescribeVersion(const std::string& modulePath) {
         throw ResourceError{"the version resource has no fixed file information"};
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
     std::string out =
-        "file version: " + FormatVersion(fixed->dwFileVersionMS, fixed->dwFileVersionLS) + "\n";
-    out +=
-        "product version: " + FormatVersion(fixed->dwProductVersionMS, fixed->dwProductVersionLS) +
-        "\n";
+        "file version: " + FormatVersion(fixed->dwFileVersionMS, fixed->dwFileVersionLS) +
+        "\nproduct version: " +
+        FormatVersion(fixed->dwProductVersionMS, fixed->dwProductVersionLS) + "\n";
 
     if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length) || length < 4)
         throw ResourceError{"the version resource has no translation"};
@@ -171,29 +167,30 @@ std::string DescribeLoadedIcon(HMODULE module) {
 // Icon 100's stored images and the image LoadImage makes of it.
 std::string DescribeIcon(const std::string& modulePath, const std::string& icon) {
     // As a data file: only the resources are wanted, no code runs.
-    ModuleHandle module(LoadLibraryExA(modulePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ModuleHandle module(LoadLibraryExA(modulePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE),
+                        &FreeLibrary);
     if (!module) throw ResourceError{ErrorText("cannot open " + modulePath)};
     const std::string stored = DescribeStoredImages(module.get());
     return icon + " images:" + stored + "\n" + icon +
            " loaded: " + DescribeLoadedIcon(module.get()) + "\n";
 }
 
+// The lines `describe` gives, or one naming `what` and why it cannot be read.
+template <typename Describe>
+std::string DescribeOrSayWhy(const std::string& what, Describe describe) {
+    try {
+        return describe();
+    } catch (const ResourceError& e) {
+        return what + ": " + e.what + "\n";
+    }
+}
+
 }  // namespace
 
 std::string DescribeModuleResources(const std::string& modulePath) {
-    std::string out;
-    try {
-        out += DescribeVersion(modulePath);
-    } catch (const ResourceError& e) {
-        out += "version resource: " + e.what + "\n";
-    }
     const std::string icon = "icon " + std::to_string(kIconResourceId);
-    try {
-        out += DescribeIcon(modulePath, icon);
-    } catch (const ResourceError& e) {
-        out += icon + ": " + e.what + "\n";
-    }
-    return out;
+    return DescribeOrSayWhy("version resource", [&] { return DescribeVersion(modulePath); }) +
+           DescribeOrSayWhy(icon, [&] { return DescribeIcon(modulePath, icon); });
 }
 
 #else

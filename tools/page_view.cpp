@@ -1,26 +1,16 @@
 #include "tools/page_view.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
+#include <span>
+#include <stdexcept>
 #include <vector>
 
+#include "host/cp1250.h"
 #include "host/protocol.h"
 
 namespace lumarix::tools {
 namespace {
-
-// Code page 1250, bytes 0x80 to 0xFF, 16 a line; U+FFFD marks the five
-// undefined bytes. The no-break space and the soft hyphen are escaped to be seen.
-constexpr std::u16string_view kCp1250High =
-    u"€\uFFFD‚\uFFFD„…†‡\uFFFD‰Š‹ŚŤŽŹ"
-    u"\uFFFD‘’“”•–—\uFFFD™š›śťžź"
-    u"\u00A0ˇ˘Ł¤Ą¦§¨©Ş«¬\u00AD®Ż"
-    u"°±˛ł´µ¶·¸ąş»Ľ˝ľż"
-    u"ŔÁÂĂÄĹĆÇČÉĘËĚÍÎĎ"
-    u"ĐŃŇÓÔŐÖ×ŘŮÚŰÜÝŢß"
-    u"ŕáâăäĺćçčéęëěíîď"
-    u"đńňóôőö÷řůúűüýţ˙";
-static_assert(kCp1250High.size() == 128);
 
 // Status bit 0x2 of a colour field is this host's "hidden" bit: the plug-in
 // flips it when the user operates the category's name, so the name folds the
@@ -31,25 +21,12 @@ static_assert(kCp1250High.size() == 128);
 constexpr char kNoCaption = '\x1A';
 constexpr std::string_view kTipKey = "tip=";
 
-using Line = std::vector<const StoredItem*>;
+using Line = std::span<const StoredItem>;
 
 struct Cell {
     std::string text;  // UTF-8
     std::string tip;   // shown under the cell; empty for none
 };
-
-void AppendUtf8(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // Columns a UTF-8 text takes on a terminal: one per code point.
 std::size_t WidthOf(std::string_view utf8) {
@@ -65,32 +42,20 @@ std::uint32_t KindOf(const StoredItem& item) {
     return item.record.kindOrStatus & ~kItemSameLine;
 }
 
-bool IsOwnItem(const StoredItem& item) {
-    return item.record.id == kItemNumberTag && item.record.parent == kSettingsPageId;
-}
-
-// Whether call 22200 names `item` by `itemNumber`.
-bool IsNamedBy(const StoredItem& item, std::uint32_t itemNumber) {
-    return IsOwnItem(item) && kItemNumberTag + item.record.number == itemNumber;
-}
-
 // "hidden" or "shown", from status bit 0x2 of a colour field.
 std::string DescribeFieldStatus(std::uint32_t status) {
     return (status & kStatusHidden) ? "hidden" : "shown";
 }
 
-// The items in the order created, cut into the lines the host shows.
-std::vector<Line> SplitIntoLines(const std::vector<StoredItem>& items) {
-    std::vector<Line> lines;
-    Line current;
-    for (const StoredItem& item : items) {
-        current.push_back(&item);
-        if (item.record.kindOrStatus & kItemSameLine) continue;
-        lines.push_back(std::move(current));
-        current.clear();
+// Calls `visit` with each line of the page: its items, in the order created.
+template <typename Visit>
+void ForEachLine(const std::vector<StoredItem>& items, Visit visit) {
+    for (auto first = items.begin(); first != items.end();) {
+        const auto last = std::find_if(
+            first, items.end(), [&](const StoredItem& item) { return item.line != first->line; });
+        visit(Line(first, last));
+        first = last;
     }
-    if (!current.empty()) lines.push_back(std::move(current));
-    return lines;
 }
 
 // The hint of a caption-less field: the text after "tip=".
@@ -111,7 +76,7 @@ class PageDrawer {
     explicit PageDrawer(const StandInHost& host) : host_(host) {}
 
     std::string Draw() {
-        for (const Line& line : SplitIntoLines(host_.Items())) DrawLine(line);
+        ForEachLine(host_.Items(), [this](Line line) { DrawLine(line); });
         FlushRows();
         while (out_.size() >= 2 && out_.ends_with("\n\n")) out_.pop_back();
         return out_;
@@ -120,15 +85,15 @@ class PageDrawer {
   private:
     using Row = std::vector<Cell>;
 
-    void DrawLine(const Line& line) {
-        const StoredItem& first = *line.front();
+    void DrawLine(Line line) {
+        const StoredItem& first = line.front();
         const std::uint32_t kind = line.size() == 1 ? KindOf(first) : 0;
         if (kind == kItemPage) return DrawTitle(first);
         if (kind == kItemGroupStart) return OpenGroup(first);
         if (kind == kItemGroupEnd) return CloseGroup();
         if (kind == kItemPlainText) return DrawText(first);
         Row row;
-        for (const StoredItem* item : line) row.push_back(DrawCell(*item));
+        for (const StoredItem& item : line) row.push_back(DrawCell(item));
         rows_.push_back(std::move(row));
     }
 
@@ -221,115 +186,78 @@ class PageDrawer {
     int depth_ = 0;
 };
 
+// A number, decimal or 0x-hex, that fits 32 bits.
 std::optional<std::uint32_t> ParseNumber(std::string_view text) {
-    const std::string digits(text);
-    char* end = nullptr;
-    const bool hex =
-        digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
-    const unsigned long long value = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
-    if (*end != '\0' || value > 0xFFFFFFFFull) return std::nullopt;
-    return static_cast<std::uint32_t>(value);
-}
-
-// The plug-in's item that call 22200 names `itemNumber`.
-const StoredItem* FindOwnItem(const StandInHost& host, std::uint32_t itemNumber) {
-    for (const StoredItem& item : host.Items())
-        if (IsNamedBy(item, itemNumber)) return &item;
-    return nullptr;
-}
-
-const StoredItem* FindColorFieldOnLine(const StandInHost& host, std::uint32_t itemNumber) {
-    for (const Line& line : SplitIntoLines(host.Items())) {
-        const bool named = std::any_of(line.begin(), line.end(), [&](const StoredItem* item) {
-            return IsNamedBy(*item, itemNumber);
-        });
-        if (!named) continue;
-        for (const StoredItem* item : line)
-            if (KindOf(*item) == kItemColorEntry) return item;
-    }
-    return nullptr;
+    const bool hex = text.starts_with("0x") || text.starts_with("0X");
+    if (hex) text.remove_prefix(2);
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, hex ? 16 : 10);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return value;
 }
 
 }  // namespace
-
-std::string Cp1250ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        AppendUtf8(byte < 0x80 ? byte : kCp1250High[byte - 0x80], out);
-    }
-    return out;
-}
 
 std::string DrawSettingsPage(const StandInHost& host) {
     return PageDrawer(host).Draw();
 }
 
-std::optional<std::uint32_t> FindItemNumber(const StandInHost& host, std::string_view target,
-                                            std::string& error) {
+std::uint32_t FindItemNumber(const StandInHost& host, std::string_view target) {
     if (!target.empty() && target.front() >= '0' && target.front() <= '9') {
         const auto number = ParseNumber(target);
-        if (!number) {
-            error = Quoted(target) + " is not a 32-bit item number";
-            return std::nullopt;
-        }
+        if (!number) throw std::runtime_error(Quoted(target) + " is not a 32-bit item number");
         // A number outside the plug-in's range is sent as it is, to see how the
         // plug-in takes a notice that is not its own; one inside must name an item.
-        const std::uint32_t id = (*number >> 24) ? *number : kItemNumberTag + *number;
-        if ((id >> 24) != (kItemNumberTag >> 24) || FindOwnItem(host, id)) return id;
-        error = "no item on the settings page has number " + Quoted(target);
-        return std::nullopt;
+        const std::uint32_t id = (*number & kItemTagMask) ? *number : kItemNumberTag + *number;
+        if (!IsPluginItemNumber(id) || host.FindItem(id)) return id;
+        throw std::runtime_error("no item on the settings page has number " + Quoted(target));
     }
-    std::optional<std::uint32_t> found;
+    std::uint32_t found = 0;
     int matches = 0;
     for (const StoredItem& item : host.Items()) {
-        if (!IsOwnItem(item) || CaptionOf(item) != target) continue;
+        if (!IsPluginItem(item) || CaptionOf(item) != target) continue;
         found = kItemNumberTag + item.record.number;
         ++matches;
     }
     if (matches == 1) return found;
-    error = matches == 0 ? "no item on the settings page is named " + Quoted(target)
-                         : Quoted(target) + " names " + std::to_string(matches) +
-                               " items on the settings page; give an item number";
-    return std::nullopt;
+    throw std::runtime_error(matches == 0
+                                 ? "no item on the settings page is named " + Quoted(target)
+                                 : Quoted(target) + " names " + std::to_string(matches) +
+                                       " items on the settings page; give an item number");
 }
 
 std::vector<ColorFieldLine> FindColorFieldLines(const StandInHost& host) {
     std::vector<ColorFieldLine> found;
-    for (const Line& line : SplitIntoLines(host.Items())) {
-        const auto field = std::find_if(line.begin(), line.end(), [](const StoredItem* item) {
-            return KindOf(*item) == kItemColorEntry;
+    ForEachLine(host.Items(), [&](Line line) {
+        const auto field = std::find_if(line.begin(), line.end(), [](const StoredItem& item) {
+            return KindOf(item) == kItemColorEntry;
         });
-        if (field == line.end()) continue;
-        const std::string& opening = line.front()->text;
+        if (field == line.end()) return;
+        const std::string& opening = line.front().text;
         const bool captioned = !opening.empty() && opening.front() != kNoCaption;
-        ColorFieldLine& entry = found.emplace_back(
-            ColorFieldLine{captioned ? opening : std::string(), (*field)->record.number});
-        for (auto item = field + 1; item != line.end(); ++item)
-            if (KindOf(**item) == kItemSwitch)
-                entry.switchColumns.push_back((*item)->record.number);
-    }
+        ColorFieldLine& entry = found.emplace_back(ColorFieldLine{
+            captioned ? opening : std::string(), host.FindColumn(field->record.number)});
+        std::size_t k = 0;
+        for (auto item = field + 1; item != line.end() && k < entry.switches.size(); ++item)
+            if (KindOf(*item) == kItemSwitch)
+                entry.switches[k++] = host.FindColumn(item->record.number);
+    });
     return found;
 }
 
 std::string OperateItem(StandInHost& host, std::uint32_t itemNumber) {
-    // The host's record names the item at offset 2, as in the plug-in's own
-    // status calls.
-    PageItem notice{};
-    notice.size = kPageItemSize;
-    notice.id = itemNumber;
-    notice.parent = kSettingsPageId;
-    notice.leadWord = kLeadWord;
-    const std::intptr_t answer = host.Call(kCallPageAction, reinterpret_cast<HostWord>(&notice), 0);
-
+    const std::intptr_t answer = host.NotifyPageAction(itemNumber);
     std::string line = "operated " + Hex(itemNumber);
-    const StoredItem* item = FindOwnItem(host, itemNumber);
+    const StoredItem* item = host.FindItem(itemNumber);
     if (item && !CaptionOf(*item).empty()) line += " (" + CaptionOf(*item) + ")";
     line += ", answer " + std::to_string(answer) + ": ";
     if (!item) return line + "no such item on the page\n";
-    const StoredItem* field = FindColorFieldOnLine(host, itemNumber);
-    if (!field) return line + "no colour field on its line\n";
+    const auto& items = host.Items();
+    const auto field = std::find_if(items.begin(), items.end(), [&](const StoredItem& other) {
+        return other.line == item->line && KindOf(other) == kItemColorEntry;
+    });
+    if (field == items.end()) return line + "no colour field on its line\n";
     return line + "colour field " + std::to_string(field->record.number) + " " +
            DescribeFieldStatus(field->status) + " (status " + Hex(field->status) + ")\n";
 }

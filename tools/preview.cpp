@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <fstream>
-#include <iterator>
 
 #include "tools/page_view.h"
 
@@ -75,56 +73,13 @@ constexpr std::string_view kPageFoot = "</div>\n</body>\n</html>\n";
 
 // Escapes "&", "<", ">" and the double quote, for text and attribute values.
 std::string EscapeHtml(std::string_view text) {
-    static constexpr std::string_view kEscaped = "&<>\"";
     static constexpr std::string_view kEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;"};
     std::string out;
-    out.reserve(text.size());
     for (const char c : text) {
-        const std::size_t k = kEscaped.find(c);
-        if (k == std::string_view::npos)
-            out += c;
-        else
-            out += kEntities[k];
+        const std::size_t k = std::string_view("&<>\"").find(c);
+        out += k == std::string_view::npos ? std::string_view(&c, 1) : kEntities[k];
     }
     return out;
-}
-
-// A category as its line on the settings page shows it.
-struct CategoryRow {
-    std::string caption;  // code page 1250; empty: the line has none
-    const StoredColumn* color = nullptr;
-    std::array<const StoredColumn*, 3> switches{};  // bold, italic, underline
-};
-
-struct SettingsView {
-    std::vector<CategoryRow> categories;
-    std::vector<const StoredColumn*> others;
-};
-
-// The categories in the order of their lines on the settings page, as the user
-// sees them there, with the page's captions; columns on no such line are
-// listed apart.
-SettingsView ArrangeAsOnPage(const StandInHost& host) {
-    SettingsView view;
-    std::vector<std::uint32_t> shown;
-    for (const ColorFieldLine& line : FindColorFieldLines(host)) {
-        CategoryRow& row =
-            view.categories.emplace_back(CategoryRow{line.caption, host.FindColumn(line.column)});
-        shown.push_back(line.column);
-        for (std::size_t k = 0; k < line.switchColumns.size() && k < row.switches.size(); ++k) {
-            row.switches[k] = host.FindColumn(line.switchColumns[k]);
-            shown.push_back(line.switchColumns[k]);
-        }
-    }
-    for (const StoredColumn& column : host.Columns())
-        if (std::find(shown.begin(), shown.end(), column.number) == shown.end())
-            view.others.push_back(&column);
-    return view;
-}
-
-// The category's part of its colour key ("LX/Colors/Key_words").
-std::string KeyNameOf(const CategoryRow& row) {
-    return row.color ? row.color->key.substr(row.color->key.rfind('/') + 1) : std::string();
 }
 
 // The cell's class and tooltip: the key, its value and, when it differs, the default.
@@ -155,8 +110,10 @@ std::string BuildSwitchCell(const StoredColumn* column) {
     return DescribeCell(*column, on ? "on" : "off") + (on ? "&#10003;" : "&middot;") + "</td>";
 }
 
-std::string BuildCategoryRow(const CategoryRow& row) {
-    const std::string name = EscapeHtml(KeyNameOf(row));
+std::string BuildCategoryRow(const ColorFieldLine& row) {
+    // The category's part of its colour key ("LX/Colors/Key_words").
+    const std::string name =
+        row.color ? EscapeHtml(row.color->key.substr(row.color->key.rfind('/') + 1)) : "";
     std::string out = "<tr data-category=\"" + name + "\"><td>" +
                       (row.caption.empty() ? name : EscapeHtml(row.caption)) + "</td>" +
                       BuildColorCell(row.color);
@@ -164,19 +121,28 @@ std::string BuildCategoryRow(const CategoryRow& row) {
     return out + "</tr>\n";
 }
 
+// The categories in the order of their lines on the settings page, as the user
+// sees them there, with the page's captions; columns on no such line are
+// listed apart.
 std::string BuildSettingsPane(const StandInHost& host) {
-    const SettingsView view = ArrangeAsOnPage(host);
+    const std::vector<ColorFieldLine> lines = FindColorFieldLines(host);
     std::string out = "<aside class=\"settings\">\n<header>Ustawienia wtyczki</header>\n";
     if (host.Columns().empty())
         return out + "<p>Wtyczka nie zarejestrowa&#322;a ustawie&#324;.</p>\n</aside>\n";
     out += "<table>\n<tr><th>Kategoria</th><th>Kolor</th>";
     for (std::string_view head : kSwitchHeads) out += head;
     out += "</tr>\n";
-    for (const CategoryRow& row : view.categories) out += BuildCategoryRow(row);
-    for (const StoredColumn* column : view.others)
-        out += "<tr class=\"other\"><td colspan=\"2\"><code>" + EscapeHtml(column->key) +
-               "</code></td>" + DescribeCell(*column, "value") + EscapeHtml(column->value) +
-               "</td><td></td><td></td></tr>\n";
+    std::vector<const StoredColumn*> shown;
+    for (const ColorFieldLine& line : lines) {
+        out += BuildCategoryRow(line);
+        shown.push_back(line.color);
+        shown.insert(shown.end(), line.switches.begin(), line.switches.end());
+    }
+    for (const StoredColumn& column : host.Columns())
+        if (std::find(shown.begin(), shown.end(), &column) == shown.end())
+            out += "<tr class=\"other\"><td colspan=\"2\"><code>" + EscapeHtml(column.key) +
+                   "</code></td>" + DescribeCell(column, "value") + EscapeHtml(column.value) +
+                   "</td><td></td><td></td></tr>\n";
     return out +
            "</table>\n<p>Pod&#347;wietlone: zmienione wzgl&#281;dem domy&#347;lnych.</p>\n"
            "</aside>\n";
@@ -200,63 +166,6 @@ void WriteJoiningCrLf(std::ostream& out, std::string_view body) {
 }
 
 }  // namespace
-
-std::optional<std::string> Utf8ToCp1250(std::string_view text) {
-    // The UTF-8 spelling of each byte from 0x80 on; none for bytes the code page leaves out.
-    static const std::array<std::string, 128> spellings = [] {
-        std::array<std::string, 128> table;
-        for (std::size_t k = 0; k < table.size(); ++k) {
-            table[k] = Cp1250ToUtf8(std::string(1, static_cast<char>(0x80 + k)));
-            if (table[k] == "\uFFFD") table[k].clear();
-        }
-        return table;
-    }();
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        if (static_cast<unsigned char>(text.front()) < 0x80) {
-            out += text.front();
-            text.remove_prefix(1);
-            continue;
-        }
-        const auto match = std::find_if(spellings.begin(), spellings.end(), [&](const auto& s) {
-            return !s.empty() && text.starts_with(s);
-        });
-        if (match == spellings.end()) return std::nullopt;
-        out += static_cast<char>(0x80 + (match - spellings.begin()));
-        text.remove_prefix(match->size());
-    }
-    return out;
-}
-
-std::vector<std::string> SplitMessages(std::string_view input) {
-    std::vector<std::string> messages;
-    for (;;) {
-        const std::size_t end = input.find(kMessageSeparator);
-        messages.emplace_back(input.substr(0, end));
-        if (end == std::string_view::npos) return messages;
-        input.remove_prefix(end + 1);
-    }
-}
-
-bool ReadMessageFile(const std::string& path, std::string& body) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-std::string CurrentClockTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char text[16];
-    return std::string(text, std::strftime(text, sizeof text, "%H:%M", &local));
-}
 
 PreviewFile::PreviewFile(const std::string& path, std::string time)
     : out_(path, std::ios::binary | std::ios::trunc), time_(EscapeHtml(time)) {

@@ -4,31 +4,12 @@
 #pragma once
 
 #include <fstream>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tools/stand_in_host.h"
 
 namespace lumarix::tools {
-
-// Separates the messages of a conversation on standard input and output.
-inline constexpr char kMessageSeparator = '\f';
-
-// Splits `input` at every separator: n separators give n + 1 messages, and
-// their answers are written joined by separators in the same way.
-std::vector<std::string> SplitMessages(std::string_view input);
-
-// `text` read as UTF-8 and written in code page 1250; empty when it is not
-// UTF-8 or holds a character the code page lacks.
-std::optional<std::string> Utf8ToCp1250(std::string_view text);
-
-// Reads a whole file as bytes; false when it cannot be read.
-bool ReadMessageFile(const std::string& path, std::string& body);
-
-// The local wall-clock time as "HH:MM", for the sender lines.
-std::string CurrentClockTime();
 
 // A standalone page, written as the messages come so that none is held: the
 // bodies (HTML in the host's code page, inserted as they are) in alternating

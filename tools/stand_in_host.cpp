@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "host/protocol.h"
 
@@ -14,7 +15,7 @@ namespace {
 void UnusedOperation() {}
 
 std::string BytesOf(const void* record, std::size_t size) {
-    return std::string(static_cast<const char*>(record), size);
+    return size ? std::string(static_cast<const char*>(record), size) : std::string();
 }
 
 // The bytes of a page item the plug-in passed: its size field tells the form.
@@ -30,9 +31,20 @@ std::string Hex(std::uint64_t value) {
         text, std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value)));
 }
 
-bool IsTextAnswer(std::uint32_t id) {
-    return id == kCallVersionText || id == kCallNameInCapitals || id == kCallPlatformText ||
-           id == kCallNameText;
+std::string DescribeAnswer(std::uint32_t id, std::intptr_t answer) {
+    const bool text = id == kCallVersionText || id == kCallNameInCapitals ||
+                      id == kCallPlatformText || id == kCallNameText;
+    if (!text || !answer) return std::to_string(answer);
+    return "\"" + std::string(reinterpret_cast<const char*>(answer)) + "\"";
+}
+
+ChatMessage NewChatMessage(const char* body, std::uint32_t flags) {
+    // -2 in the third unknown word, as in a message the messenger makes new.
+    return {sizeof(ChatMessage), {}, "", "lumarix-host", body, "", flags, {0, 0, -2}};
+}
+
+bool IsPluginItem(const StoredItem& item) {
+    return item.record.id == kItemNumberTag && item.record.parent == kSettingsPageId;
 }
 
 StandInHost::StandInHost(EntryPoint entry) : entry_(entry) {
@@ -48,21 +60,12 @@ StandInHost& StandInHost::Of(HostControl* self) {
 }
 
 std::intptr_t StandInHost::Call(std::uint32_t id, HostWord param1, HostWord param2) {
-    HostCall call{};
-    call.head.size = sizeof(HostCall);
-    call.head.id = id;
-    call.param1 = param1;
-    call.param2 = param2;
+    HostCall call{{sizeof(HostCall), id}, param1, param2};
     if (trace_)
         Trace("host -> plug-in " + std::to_string(id) + " (" + Hex(param1) + ", " + Hex(param2) +
               ")");
     const std::intptr_t answer = entry_(&call);
-    if (trace_) {
-        std::string line = "host <- plug-in " + std::to_string(id) + " = " + std::to_string(answer);
-        if (IsTextAnswer(id) && answer)
-            line += " \"" + std::string(reinterpret_cast<const char*>(answer)) + "\"";
-        Trace(line);
-    }
+    if (trace_) Trace("host <- plug-in " + std::to_string(id) + " = " + DescribeAnswer(id, answer));
     return answer;
 }
 
@@ -78,23 +81,20 @@ void StandInHost::Stop() {
     Call(kCallDropControl);
 }
 
-std::intptr_t StandInHost::SendMessage(const std::string& body, bool copy,
-                                       std::string_view& result) {
-    ChatMessage message{};
-    message.size = sizeof(ChatMessage);
-    message.unknownText1 = "";
-    message.newIdText = "lumarix-host";
-    message.body = body.c_str();
-    message.unknownText2 = "";
-    message.flags = copy ? kFlagRewriteIntoCopy : 0;
-    message.unknown2[2] = -2;  // as in a message the messenger makes new
+std::intptr_t StandInHost::SendMessage(const char* body, bool copy, std::string_view& result) {
+    ChatMessage message = NewChatMessage(body, copy ? kFlagRewriteIntoCopy : 0);
     const std::size_t forwardedBefore = forwarded_.size();
     const std::intptr_t answer = Call(kCallMessage, reinterpret_cast<HostWord>(&message), 0);
-    if (copy && forwarded_.size() > forwardedBefore)
-        result = forwarded_.back().body;
-    else
-        result = message.body;
+    const bool forwarded = copy && forwarded_.size() > forwardedBefore;
+    result = forwarded ? forwarded_.back().message.body : message.body;
     return answer;
+}
+
+std::intptr_t StandInHost::NotifyPageAction(std::uint32_t itemNumber) {
+    PageItem notice{};
+    notice.size = kPageItemSize, notice.id = itemNumber, notice.parent = kSettingsPageId;
+    notice.leadWord = kLeadWord;
+    return Call(kCallPageAction, reinterpret_cast<HostWord>(&notice), 0);
 }
 
 bool StandInHost::SetValue(const std::string& key, const std::string& value) {
@@ -111,19 +111,24 @@ const StoredColumn* StandInHost::FindColumn(std::uint32_t number) const {
     return nullptr;
 }
 
-StoredItem* StandInHost::FindItem(std::uint32_t number) {
-    for (StoredItem& item : items_)
-        if (item.record.id == kItemNumberTag && item.record.number == number) return &item;
+const StoredItem* StandInHost::FindItem(std::uint32_t itemNumber) const {
+    if (!IsPluginItemNumber(itemNumber)) return nullptr;
+    for (const StoredItem& item : items_)
+        if (IsPluginItem(item) && item.record.number == itemNumber - kItemNumberTag) return &item;
     return nullptr;
 }
 
-StoredItem* StandInHost::FindNamedItem(const PageItem& query) {
-    return query.parent == kSettingsPageId ? FindItem(query.id - kItemNumberTag) : nullptr;
+StoredItem* StandInHost::FindItem(std::uint32_t itemNumber) {
+    return const_cast<StoredItem*>(std::as_const(*this).FindItem(itemNumber));
+}
+
+StoredItem* StandInHost::FindQueried(const PageItem& query) {
+    return query.parent == kSettingsPageId ? FindItem(query.id) : nullptr;
 }
 
 std::intptr_t LX_STDCALL StandInHost::OnReportUnhandled(HostControl* self, std::int32_t code) {
     StandInHost& host = Of(self);
-    ++host.unhandledReports_;
+    host.unhandled_.push_back(code);
     host.Trace("plug-in -> host ReportUnhandled(" + std::to_string(code) + ")");
     return 0;
 }
@@ -135,24 +140,21 @@ std::intptr_t LX_STDCALL StandInHost::OnSendCall(HostControl* self, void* record
 std::intptr_t StandInHost::Answer(void* record) {
     CallHead head;
     std::memcpy(&head, record, sizeof head);
-    if (head.id == kSendDeclareColumn) {
-        const std::string bytes = BytesOf(record, sizeof(ColumnRecord));
-        received_.push_back({head.id, 0, 0, bytes, bytes});
-        if (override_)
-            if (const auto answer = override_(head.id, record)) return *answer;
-        return RegisterColumn(*static_cast<const ColumnRecord*>(record));
+    if (head.id == kSendDeclareColumn) {  // the ColumnRecord itself, in no HostCall
+        received_.push_back({head.id, 0, 0, BytesOf(record, sizeof(ColumnRecord)), {}});
+        const auto answer = override_ ? override_(head.id, record) : std::nullopt;
+        return answer ? *answer : RegisterColumn(*static_cast<const ColumnRecord*>(record));
     }
     auto& call = *static_cast<HostCall*>(record);
-    ReceivedCall received{head.id, call.param1, call.param2, {}, BytesOf(record, sizeof call)};
     void* target = reinterpret_cast<void*>(call.param1);
-    if (head.id == kSendCreateItem || head.id == kSendQueryValue || head.id == kSendQueryStatus ||
-        head.id == kSendChangeStatus)
-        received.record = BytesOf(target, SizeOf(*static_cast<const PageItem*>(target)));
-    else if (head.id == kSendRecord)
-        received.record = BytesOf(target, sizeof(ForwardRecord));
-    received_.push_back(std::move(received));
-    std::optional<std::intptr_t> overridden;
-    if (override_) overridden = override_(head.id, target);
+    const bool pageItem = head.id == kSendCreateItem || head.id == kSendQueryValue ||
+                          head.id == kSendQueryStatus || head.id == kSendChangeStatus;
+    const std::size_t size = pageItem                 ? SizeOf(*static_cast<PageItem*>(target))
+                             : head.id == kSendRecord ? sizeof(ForwardRecord)
+                                                      : 0;
+    received_.push_back(
+        {head.id, call.param1, call.param2, BytesOf(target, size), BytesOf(record, sizeof call)});
+    const auto overridden = override_ ? override_(head.id, target) : std::nullopt;
     const std::intptr_t answer = overridden ? *overridden : AnswerHostCall(head.id, call, target);
     if (trace_) Trace("plug-in -> host " + DescribeCall(head.id, call, target, answer));
     return answer;
@@ -169,8 +171,10 @@ std::string StandInHost::DescribeCall(std::uint32_t id, const HostCall& call, co
                     std::to_string(item->size);
             break;
         case kSendQueryValue:
-            line += " value of " + std::to_string(item->id - kItemNumberTag) + " = \"" +
-                    reinterpret_cast<const char*>(answer) + "\"";
+            // The answer is the plug-in's to read; a null one is shown, not read.
+            line += " value of " + std::to_string(item->id - kItemNumberTag) + " = " +
+                    (answer ? "\"" + std::string(reinterpret_cast<const char*>(answer)) + "\""
+                            : std::string("null"));
             break;
         case kSendQueryStatus:
         case kSendChangeStatus:
@@ -192,6 +196,8 @@ std::intptr_t StandInHost::AnswerHostCall(std::uint32_t id, HostCall& call, void
             StoredItem& stored = items_.emplace_back();
             std::memcpy(&stored.record, item, SizeOf(*item));
             if (item->text) stored.text = item->text;
+            stored.line = nextLine_;
+            if (!(item->kindOrStatus & kItemSameLine)) ++nextLine_;  // the line ends here
             return 1;
         }
         case kSendRecord: {
@@ -203,16 +209,18 @@ std::intptr_t StandInHost::AnswerHostCall(std::uint32_t id, HostCall& call, void
         case kSendQueryValue: {
             static const char kEmpty[] = "";
             const StoredColumn* column =
-                item->parent == kSettingsPageId ? FindColumn(item->id - kItemNumberTag) : nullptr;
+                item->parent == kSettingsPageId && IsPluginItemNumber(item->id)
+                    ? FindColumn(item->id - kItemNumberTag)
+                    : nullptr;
             return reinterpret_cast<std::intptr_t>(column ? column->value.c_str() : kEmpty);
         }
         case kSendQueryStatus: {
-            const StoredItem* stored = FindNamedItem(*item);
+            const StoredItem* stored = FindQueried(*item);
             item->kindOrStatus = stored ? stored->status : 0;
             return 1;
         }
         case kSendChangeStatus: {
-            StoredItem* stored = FindNamedItem(*item);
+            StoredItem* stored = FindQueried(*item);
             if (!stored) return 0;
             stored->status = (stored->status & ~item->mask) | (item->kindOrStatus & item->mask);
             return 1;
@@ -227,15 +235,15 @@ std::intptr_t StandInHost::AnswerHostCall(std::uint32_t id, HostCall& call, void
 }
 
 std::intptr_t StandInHost::RegisterColumn(const ColumnRecord& record) {
-    StoredColumn column{record.column, record.key ? record.key : "", record.type == 1, {}, {}};
-    column.defaultValue = column.isText
+    StoredColumn column{record.column, record.key ? record.key : "", {}, {}};
+    column.defaultValue = record.type == kColumnText
                               ? std::string(reinterpret_cast<const char*>(record.defaultValue))
                               : std::to_string(record.defaultValue);
     Trace("plug-in -> host 1102 column " + std::to_string(column.number) + " " + column.key +
           " = " + column.defaultValue);
     for (StoredColumn& c : columns_) {
         if (c.number != column.number) continue;
-        c.key = column.key, c.isText = column.isText, c.defaultValue = column.defaultValue;
+        c.key = column.key, c.defaultValue = column.defaultValue;
         return 1;  // registered again: the stored value stays
     }
     column.value = column.defaultValue;

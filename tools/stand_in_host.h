@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +18,6 @@ namespace lumarix::tools {
 struct StoredColumn {
     std::uint32_t number;
     std::string key;
-    bool isText;
     std::string defaultValue;
     std::string value;
 };
@@ -28,6 +26,7 @@ struct StoredItem {
     PageItem record;   // as the plug-in created it (size tells the form)
     std::string text;  // the item's text, copied; empty when it had none
     std::uint32_t status = 0;
+    std::size_t line = 0;  // the page's line it is drawn on, counted from 0
 };
 
 struct ForwardedCopy {
@@ -41,15 +40,22 @@ struct ReceivedCall {
     std::uint32_t id;
     HostWord param1;
     HostWord param2;
-    std::string record;  // bytes of the record param1 points at, when it is one
-    std::string sent;    // bytes of the record handed over: a HostCall, or a ColumnRecord
+    std::string record;  // the ColumnRecord of call 1102, or the record param1 points at
+    std::string sent;    // the HostCall handed over; empty for call 1102, which has none
 };
 
 // "0x" and the value's hexadecimal digits, upper case.
 std::string Hex(std::uint64_t value);
 
-// Whether the identity call `id` answers with the address of a text.
-bool IsTextAnswer(std::uint32_t id);
+// An answer as --info and --trace show it: the text, quoted, of an identity
+// call that answers with one, otherwise the number.
+std::string DescribeAnswer(std::uint32_t id, std::intptr_t answer);
+
+// A chat message as the messenger makes a new one, with `body` and `flags`.
+ChatMessage NewChatMessage(const char* body, std::uint32_t flags);
+
+// Whether the plug-in created `item` as its own: one it names kItemNumberTag + n.
+bool IsPluginItem(const StoredItem& item);
 
 class StandInHost {
   public:
@@ -66,9 +72,17 @@ class StandInHost {
     void Stop();
 
     // Sends a body through 20100. Returns the answer; `result` shows the body the
-    // user would see: the replaced body (held by the plug-in, valid for its next
-    // nineteen rewrites), or with `copy` the forwarded copy's (held by the host).
-    std::intptr_t SendMessage(const std::string& body, bool copy, std::string_view& result);
+    // user would see: the body itself when it passed unchanged, else the replaced
+    // body, or with `copy` the forwarded copy's, both held by the plug-in and
+    // valid for its next nineteen rewrites. The body may be a result handed back.
+    std::intptr_t SendMessage(const char* body, bool copy, std::string_view& result);
+    std::intptr_t SendMessage(const std::string& body, bool copy, std::string_view& result) {
+        return SendMessage(body.c_str(), copy, result);
+    }
+
+    // Tells the plug-in that the user operated item `itemNumber` (call 22200),
+    // in a record that names it as the plug-in's status calls do.
+    std::intptr_t NotifyPageAction(std::uint32_t itemNumber);
 
     // Settings store. False when no column has that key.
     bool SetValue(const std::string& key, const std::string& value);
@@ -76,13 +90,16 @@ class StandInHost {
     const std::vector<StoredColumn>& Columns() const noexcept { return columns_; }
 
     const std::vector<StoredItem>& Items() const noexcept { return items_; }
-    StoredItem* FindItem(std::uint32_t number);
+    // The plug-in's item that the number kItemNumberTag + n names; null when none.
+    StoredItem* FindItem(std::uint32_t itemNumber);
+    const StoredItem* FindItem(std::uint32_t itemNumber) const;
     std::uint32_t IconItem() const noexcept { return iconItem_; }
     std::uint32_t IconResource() const noexcept { return iconResource_; }
 
     const std::vector<ForwardedCopy>& Forwarded() const noexcept { return forwarded_; }
     const std::vector<ReceivedCall>& Received() const noexcept { return received_; }
-    int UnhandledReports() const noexcept { return unhandledReports_; }
+    // The codes of the plug-in's reports of unhandled calls, in order.
+    const std::vector<std::int32_t>& UnhandledReports() const noexcept { return unhandled_; }
     void ClearReceived() noexcept { received_.clear(); }
     void ClearForwarded() noexcept { forwarded_.clear(); }
 
@@ -114,8 +131,8 @@ class StandInHost {
     std::string DescribeCall(std::uint32_t id, const HostCall& call, const void* target,
                              std::intptr_t answer) const;
     std::intptr_t RegisterColumn(const ColumnRecord& record);
-    // The stored item a settings-page record names; null when none.
-    StoredItem* FindNamedItem(const PageItem& query);
+    // The item a status call names: the plug-in's item under the settings page.
+    StoredItem* FindQueried(const PageItem& query);
     void Trace(const std::string& line) const;
 
     ControlBlock control_;
@@ -127,7 +144,8 @@ class StandInHost {
     std::uint32_t iconItem_ = 0;
     std::uint32_t iconResource_ = 0;
     std::uint32_t nextForwardId_ = 4000;
-    int unhandledReports_ = 0;
+    std::size_t nextLine_ = 0;  // of the next item created
+    std::vector<std::int32_t> unhandled_;
     std::function<void(const std::string&)> trace_;
     AnswerOverride override_;
 };
