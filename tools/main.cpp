@@ -23,7 +23,6 @@
 #include "host/cp1250.h"
 #include "host/protocol.h"
 #include "tools/files.h"
-#include "tools/module_info.h"
 #include "tools/module_loader.h"
 #include "tools/page_view.h"
 #include "tools/preview.h"
@@ -42,9 +41,7 @@ struct Setting {
 
 struct Options {
     std::vector<Setting> settings;  // in the order given
-    bool copy = false;
-    bool trace = false;
-    bool info = false;
+    bool copy = false, trace = false, info = false;
     bool page = false;                 // print the settings page, read no message
     std::vector<std::string> toggles;  // page items to operate, in the order given
     std::string modulePath;
@@ -107,12 +104,6 @@ void ReadSettingsFile(const std::string& path, Options& options) {
     }
 }
 
-void SetEncoding(Options& options, std::string&& name) {
-    if (name != "utf-8" && name != "cp1250")
-        throw UsageError{"--encoding takes utf-8 or cp1250, not '" + name + "'"};
-    options.encoding = std::move(name);
-}
-
 constexpr OptionRule kOptionRules[] = {
     {"--set", "KEY=VALUE", "give a setting a new value (repeatable)", kSettingsGiven, kInfoRun,
      [](Options& o, std::string&& v) { o.settings.push_back(SplitSetting(v, "")); }},
@@ -123,7 +114,12 @@ constexpr OptionRule kOptionRules[] = {
     {"--message", "FILE", "send the body held in FILE (repeatable: a conversation)", kMessageRun,
      kInfoRun | kPageRun, [](Options& o, std::string&& v) { o.messagePaths.push_back(v); }},
     {"--encoding", "NAME", "chat text in utf-8 (converted to code page 1250) or cp1250 (as is)",
-     kMessageRun, kInfoRun | kPageRun, SetEncoding},
+     kMessageRun, kInfoRun | kPageRun,
+     [](Options& o, std::string&& v) {
+         if (v != "utf-8" && v != "cp1250")
+             throw UsageError{"--encoding takes utf-8 or cp1250, not '" + v + "'"};
+         o.encoding = std::move(v);
+     }},
     {"--preview", "FILE.html", "also write the messages as a chat window page (UTF-8 detected)",
      kMessageRun, kInfoRun | kPageRun,
      [](Options& o, std::string&& v) { o.previewPath = std::move(v); }},
@@ -220,12 +216,6 @@ void ApplySetting(StandInHost& host, const Setting& setting) {
     throw UsageError{message};
 }
 
-std::string ReadAllStdin() {
-    std::string body;
-    ReadAll(stdin, body);
-    return body;
-}
-
 // Separates the messages of a conversation on standard input and output.
 constexpr char kMessageSeparator = '\f';
 
@@ -241,17 +231,12 @@ std::vector<std::string> SplitMessages(std::string_view input) {
     }
 }
 
-// The local wall-clock time as "HH:MM", for the preview's sender lines.
+// The local wall-clock time as "HH:MM", for the preview's sender lines. The
+// host runs one thread, so std::localtime's shared result is safe here.
 std::string CurrentClockTime() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
     char text[16];
-    return std::string(text, std::strftime(text, sizeof text, "%H:%M", &local));
+    return std::string(text, std::strftime(text, sizeof text, "%H:%M", std::localtime(&now)));
 }
 
 // The messenger's chat text is in code page 1250; text typed on Linux is UTF-8.
@@ -272,14 +257,19 @@ std::vector<std::string> ReadMessages(const Options& options) {
     for (const std::string& path : options.messagePaths)
         if (!ReadWholeFile(path, bodies.emplace_back()))
             throw UsageError{"cannot read message file " + path};
-    if (options.messagePaths.empty() && !options.previewPath.empty())
-        bodies = SplitMessages(ReadAllStdin());
-    else if (options.messagePaths.empty())
-        bodies.push_back(ReadAllStdin());  // moved in: a braced list would copy it
-    for (std::string& body : bodies) ConvertToHostCodePage(options, body);
-    for (const std::string& body : bodies)
+    if (options.messagePaths.empty()) {
+        std::string input;
+        ReadAll(stdin, input);
+        if (options.previewPath.empty())
+            bodies.push_back(std::move(input));  // moved in: a braced list would copy it
+        else
+            bodies = SplitMessages(input);
+    }
+    for (std::string& body : bodies) {
+        ConvertToHostCodePage(options, body);
         if (body.find('\0') != std::string::npos)
             throw UsageError{"the message body holds a NUL byte; a chat message cannot carry one"};
+    }
     return bodies;
 }
 
@@ -295,7 +285,7 @@ void ShowInfo(StandInHost& host, const std::string& modulePath) {
     for (std::uint32_t id = kCallPluginNumber; id <= kCallReserved17; ++id)
         out += std::to_string(id) + ": " + DescribeAnswer(id, host.Call(id)) + "\n";
     WriteStdout(out + DescribeModuleResources(modulePath));
-    host.Stop();
+    host.Call(kCallDropControl);
 }
 
 // --toggle and --page: operates the items in the order given, then draws the page.
@@ -304,7 +294,7 @@ void ShowPage(StandInHost& host, const Options& options) {
     for (const std::string& target : options.toggles)
         out += OperateItem(host, FindItemNumber(host, target));
     if (options.page) out += DrawSettingsPage(host);
-    host.Stop();
+    host.Call(kCallDropControl);
     WriteStdout(out);
 }
 
@@ -318,8 +308,6 @@ void SendMessages(StandInHost& host, const Options& options) {
     if (!options.previewPath.empty())
         preview.emplace(options.previewPath,
                         options.time.empty() ? CurrentClockTime() : options.time);
-    if (preview && !preview->IsOpen())
-        throw UsageError{"cannot write preview " + options.previewPath};
     for (std::size_t k = 0; k < bodies.size(); ++k) {
         std::string_view result;
         host.SendMessage(bodies[k], options.copy, result);
@@ -328,7 +316,7 @@ void SendMessages(StandInHost& host, const Options& options) {
         if (preview) preview->AddMessage(result);
         host.ClearForwarded();
     }
-    host.Stop();
+    host.Call(kCallDropControl);
     if (preview && !preview->Finish(host))
         throw UsageError{"cannot write preview " + options.previewPath};
 }

@@ -1,10 +1,10 @@
-#include "tools/module_info.h"
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <type_traits>
+
+#include "tools/module_loader.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -92,12 +92,11 @@ std::string DescribeVersion(const std::string& modulePath) {
     if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length) || length < 4)
         throw ResourceError{"the version resource has no translation"};
     const auto* translation = static_cast<const WORD*>(value);  // language, code page
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%04X %u", translation[0], translation[1]);
-    out += std::string("translation: ") + text + "\n";
+    char text[48], blockName[16];
+    std::snprintf(text, sizeof text, "translation: 0x%04X %u\n", translation[0], translation[1]);
+    out += text;
 
     // The strings live in the block that the first translation names.
-    char blockName[16];
     std::snprintf(blockName, sizeof blockName, "%04X%04X", translation[0], translation[1]);
     const std::string prefix = std::string("\\StringFileInfo\\") + blockName + "\\";
     const auto internalName = QueryText(block, prefix + "InternalName");
@@ -140,28 +139,23 @@ std::string DescribeStoredImages(HMODULE module) {
 
 // The icon as the messenger loads it for its page: LoadImage at 16 x 16.
 std::string DescribeLoadedIcon(HMODULE module) {
-    HANDLE image =
-        LoadImageA(module, MAKEINTRESOURCEA(kIconResourceId), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR);
-    if (!image) throw ResourceError{ErrorText("LoadImage failed")};
-    HICON icon = static_cast<HICON>(image);
+    const auto icon = static_cast<HICON>(
+        LoadImageA(module, MAKEINTRESOURCEA(kIconResourceId), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    if (!icon) throw ResourceError{ErrorText("LoadImage failed")};
     ICONINFO info{};
-    std::string out, error;
-    if (GetIconInfo(icon, &info)) {
-        BITMAP bitmap{};
-        if (!info.hbmColor)  // a monochrome icon: not the one the page should show
-            error = "the loaded icon has no colour bitmap";
-        else if (GetObjectA(info.hbmColor, sizeof bitmap, &bitmap))
-            out = FormatImage(bitmap.bmWidth, bitmap.bmHeight, bitmap.bmBitsPixel);
-        else
-            error = ErrorText("GetObject failed");
-        if (info.hbmColor) DeleteObject(info.hbmColor);
-        if (info.hbmMask) DeleteObject(info.hbmMask);
-    } else {
-        error = ErrorText("GetIconInfo failed");
-    }
+    BITMAP bitmap{};
+    // The error is named before anything is released, while GetLastError holds it. An icon
+    // without a colour bitmap is monochrome: not the one the page should show.
+    const std::string error = !GetIconInfo(icon, &info) ? ErrorText("GetIconInfo failed")
+                              : !info.hbmColor          ? "the loaded icon has no colour bitmap"
+                              : !GetObjectA(info.hbmColor, sizeof bitmap, &bitmap)
+                                  ? ErrorText("GetObject failed")
+                                  : "";
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
     DestroyIcon(icon);
     if (!error.empty()) throw ResourceError{error};
-    return out;
+    return FormatImage(bitmap.bmWidth, bitmap.bmHeight, bitmap.bmBitsPixel);
 }
 
 // Icon 100's stored images and the image LoadImage makes of it.
@@ -175,22 +169,22 @@ std::string DescribeIcon(const std::string& modulePath, const std::string& icon)
            " loaded: " + DescribeLoadedIcon(module.get()) + "\n";
 }
 
-// The lines `describe` gives, or one naming `what` and why it cannot be read.
-template <typename Describe>
-std::string DescribeOrSayWhy(const std::string& what, Describe describe) {
-    try {
-        return describe();
-    } catch (const ResourceError& e) {
-        return what + ": " + e.what + "\n";
-    }
-}
-
 }  // namespace
 
+// Each resource's lines, or one naming it and why it cannot be read.
 std::string DescribeModuleResources(const std::string& modulePath) {
     const std::string icon = "icon " + std::to_string(kIconResourceId);
-    return DescribeOrSayWhy("version resource", [&] { return DescribeVersion(modulePath); }) +
-           DescribeOrSayWhy(icon, [&] { return DescribeIcon(modulePath, icon); });
+    std::string out;
+    try {
+        out += DescribeVersion(modulePath);
+    } catch (const ResourceError& e) {
+        out += "version resource: " + e.what + "\n";
+    }
+    try {
+        return out + DescribeIcon(modulePath, icon);
+    } catch (const ResourceError& e) {
+        return out + icon + ": " + e.what + "\n";
+    }
 }
 
 #else

@@ -69,13 +69,10 @@ std::unique_ptr<LoadedModule> LoadedModule::Load(const std::string& path, std::s
         error = "cannot load module " + path + why;
         return nullptr;
     }
-    const EntryPoint entry = FindEntry(handle);
-    if (!entry) {
-        CloseLibrary(handle);
-        error = std::string("module ") + path + " has no export " + kEntryPointName;
-        return nullptr;
-    }
-    return std::unique_ptr<LoadedModule>(new LoadedModule(handle, entry));
+    auto module = std::make_unique<LoadedModule>(handle, FindEntry(handle));
+    if (module->Entry()) return module;
+    error = std::string("module ") + path + " has no export " + kEntryPointName;
+    return nullptr;  // the module is closed as it goes
 }
 
 LoadedModule::~LoadedModule() {

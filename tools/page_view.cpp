@@ -12,10 +12,9 @@
 namespace lumarix::tools {
 namespace {
 
-// Status bit 0x2 of a colour field is this host's "hidden" bit: the plug-in
-// flips it when the user operates the category's name, so the name folds the
-// colour field away and brings it back. A hidden field keeps its value; the
-// page still prints it, marked hidden. Other status bits are kept, not drawn.
+// Status bit 0x2 of a colour field is this host's "hidden" bit, which the
+// plug-in flips when the user operates the category's name. A hidden field
+// keeps its value and is printed, marked hidden; other bits are not drawn.
 
 // A caption-less field's text: this byte, then the hint after "tip=".
 constexpr char kNoCaption = '\x1A';
@@ -40,11 +39,6 @@ std::string Quoted(std::string_view text) {
 
 std::uint32_t KindOf(const StoredItem& item) {
     return item.record.kindOrStatus & ~kItemSameLine;
-}
-
-// "hidden" or "shown", from status bit 0x2 of a colour field.
-std::string DescribeFieldStatus(std::uint32_t status) {
-    return (status & kStatusHidden) ? "hidden" : "shown";
 }
 
 // Calls `visit` with each line of the page: its items, in the order created.
@@ -138,8 +132,8 @@ class PageDrawer {
             case kItemColorEntry: {
                 std::string text = CaptionOf(item);
                 if (!text.empty()) text += ' ';
-                text +=
-                    "[" + (column ? column->value : "?") + "] " + DescribeFieldStatus(item.status);
+                text += "[" + (column ? column->value : "?") + "] " +
+                        (item.status & kStatusHidden ? "hidden" : "shown");
                 return {text, TipOf(item.text)};
             }
             case kItemPlainText:
@@ -258,8 +252,9 @@ std::string OperateItem(StandInHost& host, std::uint32_t itemNumber) {
         return other.line == item->line && KindOf(other) == kItemColorEntry;
     });
     if (field == items.end()) return line + "no colour field on its line\n";
-    return line + "colour field " + std::to_string(field->record.number) + " " +
-           DescribeFieldStatus(field->status) + " (status " + Hex(field->status) + ")\n";
+    return line + "colour field " + std::to_string(field->record.number) +
+           (field->status & kStatusHidden ? " hidden" : " shown") + " (status " +
+           Hex(field->status) + ")\n";
 }
 
 }  // namespace lumarix::tools

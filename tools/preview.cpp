@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <stdexcept>
 
 #include "tools/page_view.h"
 
@@ -169,16 +170,16 @@ void WriteJoiningCrLf(std::ostream& out, std::string_view body) {
 
 PreviewFile::PreviewFile(const std::string& path, std::string time)
     : out_(path, std::ios::binary | std::ios::trunc), time_(EscapeHtml(time)) {
+    if (!out_) throw std::runtime_error("cannot write preview " + path);
     // The window is the second person's; its title names the first.
     out_ << kPageHead << "<section class=\"chat\">\n<header>Rozmowa: " << kSenders[0]
          << "</header>\n<div class=\"messages\">\n";
 }
 
 void PreviewFile::AddMessage(std::string_view body) {
-    const std::size_t index = count_++;
-    out_ << (index % 2 == 0 ? "<div class=\"message first\">\n"
-                            : "<div class=\"message second\">\n")
-         << "<div class=\"sender\"><span class=\"name\">" << kSenders[index % 2] << "</span> <time>"
+    const std::size_t turn = count_++ % 2;
+    out_ << "<div class=\"message " << (turn == 0 ? "first" : "second") << "\">\n"
+         << "<div class=\"sender\"><span class=\"name\">" << kSenders[turn] << "</span> <time>"
          << time_ << "</time></div>\n<div class=\"bubble\">";
     WriteJoiningCrLf(out_, body);  // the plug-in's HTML, as the chat window shows it
     out_ << "</div>\n</div>\n";

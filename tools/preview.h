@@ -18,9 +18,9 @@ namespace lumarix::tools {
 // settings page.
 class PreviewFile {
   public:
-    // Creates `path`, replacing it, and writes the page's head.
+    // Creates `path`, replacing it, and writes the page's head; throws
+    // std::runtime_error when it cannot be created.
     PreviewFile(const std::string& path, std::string time);
-    bool IsOpen() const { return out_.is_open(); }
     void AddMessage(std::string_view body);
     // Writes the settings and ends the page; false when any of it was not written.
     bool Finish(const StandInHost& host);

@@ -23,6 +23,13 @@ std::size_t SizeOf(const PageItem& item) {
     return item.size == kPageItemExtendedSize ? kPageItemExtendedSize : kPageItemSize;
 }
 
+// A text answer, quoted; "null" for none, which is shown, not read.
+std::string QuoteText(std::intptr_t answer) {
+    if (!answer) return "null";
+    std::string quoted(1, '"');
+    return quoted.append(reinterpret_cast<const char*>(answer)).append(1, '"');
+}
+
 }  // namespace
 
 std::string Hex(std::uint64_t value) {
@@ -34,8 +41,7 @@ std::string Hex(std::uint64_t value) {
 std::string DescribeAnswer(std::uint32_t id, std::intptr_t answer) {
     const bool text = id == kCallVersionText || id == kCallNameInCapitals ||
                       id == kCallPlatformText || id == kCallNameText;
-    if (!text || !answer) return std::to_string(answer);
-    return "\"" + std::string(reinterpret_cast<const char*>(answer)) + "\"";
+    return text && answer ? QuoteText(answer) : std::to_string(answer);
 }
 
 ChatMessage NewChatMessage(const char* body, std::uint32_t flags) {
@@ -77,10 +83,6 @@ void StandInHost::Start() {
     Call(kCallBuildPage);
 }
 
-void StandInHost::Stop() {
-    Call(kCallDropControl);
-}
-
 std::intptr_t StandInHost::SendMessage(const char* body, bool copy, std::string_view& result) {
     ChatMessage message = NewChatMessage(body, copy ? kFlagRewriteIntoCopy : 0);
     const std::size_t forwardedBefore = forwarded_.size();
@@ -120,10 +122,6 @@ const StoredItem* StandInHost::FindItem(std::uint32_t itemNumber) const {
 
 StoredItem* StandInHost::FindItem(std::uint32_t itemNumber) {
     return const_cast<StoredItem*>(std::as_const(*this).FindItem(itemNumber));
-}
-
-StoredItem* StandInHost::FindQueried(const PageItem& query) {
-    return query.parent == kSettingsPageId ? FindItem(query.id) : nullptr;
 }
 
 std::intptr_t LX_STDCALL StandInHost::OnReportUnhandled(HostControl* self, std::int32_t code) {
@@ -171,17 +169,13 @@ std::string StandInHost::DescribeCall(std::uint32_t id, const HostCall& call, co
                     std::to_string(item->size);
             break;
         case kSendQueryValue:
-            // The answer is the plug-in's to read; a null one is shown, not read.
             line += " value of " + std::to_string(item->id - kItemNumberTag) + " = " +
-                    (answer ? "\"" + std::string(reinterpret_cast<const char*>(answer)) + "\""
-                            : std::string("null"));
+                    QuoteText(answer);
             break;
         case kSendQueryStatus:
         case kSendChangeStatus:
             line += " status of " + std::to_string(item->id - kItemNumberTag) + " = " +
                     Hex(item->kindOrStatus) + " mask " + Hex(item->mask);
-            break;
-        default:
             break;
     }
     return line + " = " + std::to_string(answer);
@@ -214,13 +208,14 @@ std::intptr_t StandInHost::AnswerHostCall(std::uint32_t id, HostCall& call, void
                     : nullptr;
             return reinterpret_cast<std::intptr_t>(column ? column->value.c_str() : kEmpty);
         }
-        case kSendQueryStatus: {
-            const StoredItem* stored = FindQueried(*item);
+        case kSendQueryStatus: {  // of the plug-in's item under the settings page
+            const StoredItem* stored =
+                item->parent == kSettingsPageId ? FindItem(item->id) : nullptr;
             item->kindOrStatus = stored ? stored->status : 0;
             return 1;
         }
         case kSendChangeStatus: {
-            StoredItem* stored = FindQueried(*item);
+            StoredItem* stored = item->parent == kSettingsPageId ? FindItem(item->id) : nullptr;
             if (!stored) return 0;
             stored->status = (stored->status & ~item->mask) | (item->kindOrStatus & item->mask);
             return 1;

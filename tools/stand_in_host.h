@@ -68,8 +68,6 @@ class StandInHost {
 
     // 20001, the identity calls, 21001, 21020 and 22000, as the messenger does at start.
     void Start();
-    // 20002.
-    void Stop();
 
     // Sends a body through 20100. Returns the answer; `result` shows the body the
     // user would see: the body itself when it passed unchanged, else the replaced
@@ -131,8 +129,6 @@ class StandInHost {
     std::string DescribeCall(std::uint32_t id, const HostCall& call, const void* target,
                              std::intptr_t answer) const;
     std::intptr_t RegisterColumn(const ColumnRecord& record);
-    // The item a status call names: the plug-in's item under the settings page.
-    StoredItem* FindQueried(const PageItem& query);
     void Trace(const std::string& line) const;
 
     ControlBlock control_;
