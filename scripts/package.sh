@@ -100,8 +100,8 @@ Co robi to wydanie i co obiecuje:
   są zapisywane jako encje, więc nie kończą znacznika koloru przed czasem.
   Każdy zamierzony kolor (#RRGGBB, red, ...) jest zapisywany tak, jak go
   wpisano.
-- Słowa kluczowe, także implementation, dispinterface i repeat, są
-  kolorowane jako słowa kluczowe.
+- Słowa kluczowe są kolorowane bez względu na wielkość liter (begin,
+  Begin, BEGIN).
 - Wiadomość za duża na dostępną pamięć przechodzi bez zmian, a komunikator
   działa dalej.
 - Zanim komunikator wczyta ustawienia, wiadomości są kolorowane domyślnymi
@@ -177,8 +177,7 @@ What this release does, and what it promises:
 - A mistyped colour cannot break the chat window: a quote, <, > or & in a
   colour is written as an entity, so it cannot end the colour's tag early.
   Every colour meant (#RRGGBB, red, ...) is written as typed.
-- Key words, implementation, dispinterface and repeat among them, are
-  highlighted as key words.
+- Key words are highlighted whatever their case (begin, Begin, BEGIN).
 - A message too large for the memory left passes unchanged, and the
   messenger goes on working.
 - Until the messenger has loaded the settings, messages are highlighted
