@@ -6,9 +6,9 @@
 // as if nothing had happened. The same operator new counts what the plug-in
 // holds, for the memory test.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,23 +33,22 @@ extern "C" std::intptr_t LX_STDCALL IMessageProc(lumarix::HostCall* call);
 
 namespace {
 
-// What the plug-in holds, counted as a heap that commits all it hands out
-// and grows a block by copying it (the Windows heap under the shipped DLL):
-// the bytes held now, the most held at once since Restart, and the largest
-// single request since then. Every allocation of the plug-in goes through
-// operator new.
+// What the plug-in holds, in the bytes it asked for, counted as a heap that
+// commits all it hands out and grows a block by copying it (the Windows heap
+// under the shipped DLL): the bytes held now, the most held at once since
+// Restart, and the largest single request since then. Every allocation of
+// the plug-in goes through operator new.
 struct Ledger {
     std::ptrdiff_t held = 0, peak = 0;
     std::size_t largest = 0;
 
-    // A request of `size` bytes, given `usable` ones. A block that grows is
-    // a new one taken before the old one is given back.
-    void Take(std::size_t size, std::size_t usable) {
+    // A block that grows is a new one taken before the old one is given back.
+    void Take(std::size_t size) {
         largest = std::max(largest, size);
-        held += std::ptrdiff_t(usable);
+        held += std::ptrdiff_t(size);
         peak = std::max(peak, held);
     }
-    void Give(std::size_t usable) { held -= std::ptrdiff_t(usable); }
+    void Give(std::size_t size) { held -= std::ptrdiff_t(size); }
     void Restart() { peak = held, largest = 0; }
 };
 
@@ -80,12 +79,18 @@ void CountAllocation() {
     }
 }
 
+// Every block carries the size asked for in front of it, so that the ledger
+// counts requests, not what the C heap rounds them up to.
+constexpr std::size_t kSizeHeader = alignof(std::max_align_t);
+
 void* Allocate(std::size_t size) {
     CountAllocation();
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (!p) throw std::bad_alloc();
-    if (InPlugin()) ledger.Take(size, malloc_usable_size(p));
-    return p;
+    if (size > SIZE_MAX - kSizeHeader) throw std::bad_alloc();
+    auto* block = static_cast<unsigned char*>(std::malloc(kSizeHeader + size));
+    if (!block) throw std::bad_alloc();
+    std::memcpy(block, &size, sizeof size);
+    if (InPlugin()) ledger.Take(size);
+    return block + kSizeHeader;
 }
 
 void* AllocateNoThrow(std::size_t size) noexcept {
@@ -97,8 +102,12 @@ void* AllocateNoThrow(std::size_t size) noexcept {
 }
 
 void Free(void* p) noexcept {
-    if (p && InPlugin()) ledger.Give(malloc_usable_size(p));
-    std::free(p);
+    if (!p) return;
+    unsigned char* const block = static_cast<unsigned char*>(p) - kSizeHeader;
+    std::size_t size;
+    std::memcpy(&size, block, sizeof size);
+    if (InPlugin()) ledger.Give(size);
+    std::free(block);
 }
 
 }  // namespace
