@@ -201,8 +201,7 @@ class MessageWriter {
         const std::string_view token(text_.data() + pos_, length);
         pos_ += length;
         if (specials_.Next() < pos_) [[unlikely]] {
-            WriteEscaped(t, token, specials_.Next() - (pos_ - length));
-            specials_.PassTo(pos_);
+            WriteEscaped(t, token);
             return;
         }
         if (t.open.Size() + length + t.close.Size() > static_cast<std::size_t>(end_ - to_))
@@ -210,15 +209,20 @@ class MessageWriter {
         to_ = t.close.WriteTo(CopyShortText(t.open.WriteTo(to_), token));
     }
 
-    // Code is shown as code: a token's text as EntityAt says, its bytes
-    // before `firstSpecial` as they are.
-    void WriteEscaped(const TokenTags& t, std::string_view token, std::size_t firstSpecial) {
+    // Code is shown as code: a token's text as EntityAt says. The cursors
+    // lead from one special byte to the next; the bytes between are copied
+    // as they are.
+    void WriteEscaped(const TokenTags& t, std::string_view token) {
+        const std::size_t start = pos_ - token.size();
         Put(t.open.View());
-        Put(token.substr(0, firstSpecial));
-        for (std::size_t k = firstSpecial; k < token.size(); ++k) {
-            const std::string_view entity = EntityAt(token, k, false);
-            Put(entity.empty() ? token.substr(k, 1) : entity);
+        std::size_t from = 0;  // in the token
+        for (std::size_t at; (at = specials_.Next()) < pos_; specials_.PassTo(at + 1)) {
+            Put(token.substr(from, at - start - from));
+            const std::string_view entity = EntityAt(token, at - start, false);
+            Put(entity.empty() ? token.substr(at - start, 1) : entity);
+            from = at - start + 1;
         }
+        Put(token.substr(from));
         Put(t.close.View());
     }
 
