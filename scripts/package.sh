@@ -3,9 +3,11 @@
 #   build/dist/lumarix-<version>-win32.zip
 # holding lumarix.dll (the 32-bit build of preset windows-x86, as it is),
 # CZYTAJ.txt and ZMIANY.txt (Polish), README.txt and CHANGES.txt (English) and
-# SHA256SUMS; ZMIANY.txt and CHANGES.txt are the release notes. The version
-# is the project version in CMakeLists.txt, which also feeds the DLL's
-# version resource.
+# SHA256SUMS, and beside it the zip's checksum, lumarix-<version>-win32.zip.sha256.
+# The version is the project version in CMakeLists.txt, which also feeds the
+# DLL's version resource. ZMIANY.txt and CHANGES.txt are the release notes,
+# written for each version in release-notes/<version>/; a version without
+# them is not packaged. The key word list of the notes is the README's.
 # The same commit gives the same zip, byte for byte, in any folder, at any time
 # of day, in any time zone and under any umask: the DLL names its commit and
 # carries the commit's time (CMakeLists.txt), and the zip takes that time, UTC,
@@ -18,13 +20,26 @@ ensure_packages "${BASE_PACKAGES[@]}" g++-mingw-w64-i686 zip
 
 version="$(sed -n 's/^project(Lumarix VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")"
 [ -n "$version" ] || { echo "scripts/package.sh: no project version in CMakeLists.txt" >&2; exit 1; }
+notes="$ROOT/release-notes/$version"
+for text in CHANGES.txt ZMIANY.txt; do
+    [ -s "$notes/$text" ] || {
+        echo "scripts/package.sh: version $version has no release notes: write release-notes/$version/$text" >&2
+        exit 1
+    }
+done
+# The README's list of key words (the block after its "<!-- the key words" line).
+key_words="$(awk '/^<!-- the key words/ { marked = 1; next }
+    marked && /^```text$/ { listing = 1; next }
+    listing && /^```$/ { exit }
+    listing' "$ROOT/README.md" | fmt -w 72 | sed 's/^/  /')"
+[ -n "$key_words" ] || { echo "scripts/package.sh: README.md lists no key words" >&2; exit 1; }
 commit="$(sed -n 's/^#define SOURCE_COMMIT_TEXT "\(.*\)"$/\1/p' "$ROOT/build/windows-x86/generated/source_commit.h")"
 [[ "$commit" =~ ^commit\ [0-9a-f]{40}$ ]] ||
     echo "scripts/package.sh: warning: the DLL says \"$commit\": this package cannot be rebuilt from a commit" >&2
 dist="$ROOT/build/dist"
 name="lumarix-$version-win32"
 stage="$dist/$name"
-rm -rf "$stage" "$dist/$name.zip"
+rm -rf "$stage" "$dist/$name.zip" "$dist/$name.zip.sha256"
 mkdir -p "$stage"
 cp "$ROOT/build/windows-x86/lumarix.dll" "$stage/"
 
@@ -55,6 +70,16 @@ Ustawienia
 Na stronie "Lumarix" każda kategoria ma pole koloru i przełączniki
 Pogrubiony, Pochylony, Podkreślony. Kolor wpisujemy w postaci szesnastkowej
 z # na początku: #RRGGBB, na przykład #00AA00 (zielony) albo #7F0055.
+Kliknięcie nazwy kategorii ukrywa jej pole koloru, a drugie kliknięcie
+pokazuje je znowu; kolory i kolorowanie zostają bez zmian.
+
+Co jest kolorowane
+Słowa kluczowe (bez względu na wielkość liter), stringi '...', komentarze
+{ ... }, (* ... *) i // ..., liczby oraz operatory razem ze spacjami
+i końcami wierszy między nimi. Liczba jest kolorowana tylko tam, gdzie stoi
+po operatorze, spacji albo końcu wiersza, więc \$FF, #13 i liczba na samym
+początku bloku zostają bez koloru. Słowa kluczowe:
+$key_words
 
 Gdy nic nie jest kolorowane
 - Znaczniki piszemy małymi literami i zawsze oba: [delphi] ... [/delphi].
@@ -68,6 +93,11 @@ wtyczka nie zapisuje niczego innego.
 
 Co robi to wydanie: ZMIANY.txt.
 
+Źródła
+Ten lumarix.dll jest zbudowany z kodu źródłowego Lumarix:
+  $commit
+w repozytorium projektu oznaczony jako v$version.
+
 Sprawdzenie paczki
 Sumy kontrolne plików są w SHA256SUMS. W folderze z rozpakowanymi plikami
 sprawdza je wszystkie (w Linuksie) polecenie
@@ -80,39 +110,7 @@ Zbudowana z tego commita w Debianie 12 poleceniem scripts/package.sh
 paczka wychodzi bajt w bajt taka sama: zip ma tę samą sumę SHA-256.
 EOF
 
-write_text ZMIANY.txt <<EOF
-Lumarix $version - pierwsze wydanie
-
-Co robi to wydanie i co obiecuje:
-
-- Kod źródłowy Delphi, który w wiadomości stoi między [delphi] i
-  [/delphi], jest pokazywany w kolorach i stylach wybranych na stronie
-  ustawień wtyczki. Tekst poza blokiem zostaje bez zmian.
-- Kod jest pokazywany jako kod: znaki <, > i & z bloku trafiają do okna
-  rozmowy jako encje &lt; &gt; &amp;, więc kod nigdy nie staje się
-  znacznikami HTML.
-- Wynik jest ostateczny. Znacznik wewnątrz kodu (w komentarzu albo
-  w stringu) jest zapisywany jako &#91;delphi], co okno rozmowy pokazuje
-  jako [delphi], więc pokolorowana wiadomość, która wraca (zacytowana,
-  przekazana dalej albo wysłana ponownie), przechodzi bez zmian i nigdy
-  nie pokazuje HTML jako tekstu.
-- Pomyłka w kolorze nie zepsuje okna rozmowy: cudzysłów, <, > i & w kolorze
-  są zapisywane jako encje, więc nie kończą znacznika koloru przed czasem.
-  Każdy zamierzony kolor (#RRGGBB, red, ...) jest zapisywany tak, jak go
-  wpisano.
-- Słowa kluczowe są kolorowane bez względu na wielkość liter (begin,
-  Begin, BEGIN).
-- Wiadomość za duża na dostępną pamięć przechodzi bez zmian, a komunikator
-  działa dalej.
-- Zanim komunikator wczyta ustawienia, wiadomości są kolorowane domyślnymi
-  kolorami i stylami, a każdy znacznik HTML ma swoją parę.
-- Pokolorowana wiadomość, którą komunikator oddaje wtyczce (zacytowana,
-  przekazana dalej albo wysłana ponownie), jest tylko czytana: wtyczka
-  nigdy nie pisze w wiadomości, którą czyta, a każda pokolorowana
-  wiadomość zostaje taka, jaka była, gdy wtyczka koloruje następnych
-  dziewiętnaście.
-EOF
-
+write_text ZMIANY.txt <"$notes/ZMIANY.txt"
 write_text README.txt <<EOF
 Lumarix $version - Delphi syntax colouring in chat messages
 
@@ -135,6 +133,16 @@ On the "Lumarix" page each category has a colour field and the switches
 Pogrubiony (bold), Pochylony (italic) and Podkreślony (underline). Enter a
 colour in hexadecimal starting with #: #RRGGBB, for example #00AA00 (green)
 or #7F0055.
+Clicking a category's name hides its colour field, and a second click
+shows it again; the colours and the highlighting stay as they are.
+
+What is coloured
+Key words (in any case), strings '...', comments { ... }, (* ... *) and
+// ..., numbers, and operators with the spaces and line breaks between
+them. A number is coloured only where it follows an operator, a space or a
+line break, so \$FF, #13 and a number at the very start of a block stay
+plain. The key words:
+$key_words
 
 When nothing is coloured
 - The markers are lower case, and both are needed: [delphi] ... [/delphi].
@@ -148,6 +156,11 @@ the plug-in writes nothing else.
 
 What this release does: CHANGES.txt.
 
+Source
+This lumarix.dll is built from the Lumarix source at
+  $commit
+which the project's repository tags v$version.
+
 Checking the package
 SHA256SUMS holds the files' checksums. In the folder the files were
 unpacked to, this command (on Linux) checks them all:
@@ -160,33 +173,7 @@ Built from that commit on Debian 12 with scripts/package.sh, the package
 comes out the same, byte for byte: the zip has the same SHA-256 sum.
 EOF
 
-write_text CHANGES.txt <<EOF
-Lumarix $version - the first release
-
-What this release does, and what it promises:
-
-- Delphi source that a chat message holds between [delphi] and [/delphi]
-  is shown in the colours and styles chosen on the plug-in's settings
-  page. Text outside the block stays as it was.
-- Code is shown as code: <, > and & in a block reach the chat window as
-  the entities &lt; &gt; &amp;, so code never turns into markup.
-- The output is final. A marker inside the code (in a comment or a
-  string) is written as &#91;delphi], which the chat window shows as
-  [delphi], so a highlighted message that comes back (quoted, forwarded
-  or resent) passes unchanged and never shows HTML as text.
-- A mistyped colour cannot break the chat window: a quote, <, > or & in a
-  colour is written as an entity, so it cannot end the colour's tag early.
-  Every colour meant (#RRGGBB, red, ...) is written as typed.
-- Key words are highlighted whatever their case (begin, Begin, BEGIN).
-- A message too large for the memory left passes unchanged, and the
-  messenger goes on working.
-- Until the messenger has loaded the settings, messages are highlighted
-  with the default colours and styles, and every HTML tag has its pair.
-- A highlighted message that the messenger hands back to the plug-in
-  (quoted, forwarded or resent) is only read: the plug-in never writes
-  into a message it is reading, and each highlighted message stays as it
-  was while the plug-in highlights the next nineteen.
-EOF
+write_text CHANGES.txt <"$notes/CHANGES.txt"
 
 files=(lumarix.dll CZYTAJ.txt README.txt ZMIANY.txt CHANGES.txt)
 (cd "$stage" && sha256sum "${files[@]}" >SHA256SUMS)
@@ -196,4 +183,5 @@ touch -d "@$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null || date +%s)" "$stag
 chmod 644 "$stage"/*
 (cd "$stage" && TZ=UTC zip -q -X "../$name.zip" "${files[@]}" SHA256SUMS)
 rm -rf "$stage"
+(cd "$dist" && sha256sum "$name.zip" >"$name.zip.sha256")
 echo "$dist/$name.zip"

@@ -4,7 +4,10 @@
 # checksums; the DLL byte for byte the windows-x86 build, naming the commit
 # checked out, without the build folder in its bytes, its version the one in
 # the package's name; the checksums right; the texts UTF-8 with a byte-order
-# mark and CRLF line ends.
+# mark and CRLF line ends; the notes naming that commit; the release notes
+# the version's own (release-notes/<version>/, opening with that version and
+# not a copy of another version's), and those of 1.0.0, the first release,
+# comparing it with nothing.
 # Then builds the package again from a clean clone of that commit, in another
 # folder, later, in another time zone and under another umask, and requires
 # the same DLL and the same zip, byte for byte.
@@ -18,7 +21,25 @@ changes="$(git -C "$ROOT" status --porcelain)"
     exit 1
 }
 
+# A version whose notes are missing is refused by package.sh itself; notes
+# copied from another version, heading aside, are refused here.
+version="$(sed -n 's/^project(Lumarix VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")"
+for other in "$ROOT"/release-notes/*/; do
+    [ "$(basename "$other")" != "$version" ] || continue
+    for notes in CHANGES.txt ZMIANY.txt; do
+        ! cmp -s <(tail -n +2 "$ROOT/release-notes/$version/$notes" 2>/dev/null) <(tail -n +2 "$other/$notes") ||
+            { echo "release-notes/$version/$notes is $other's, heading aside; write this version's own"; exit 1; }
+    done
+done
+# The first release's notes say what it does; they compare it with no other
+# release.
+for notes in "$ROOT"/release-notes/1.0.0/*.txt; do
+    ! grep -inE 'older|earlier|previous|instead of|starsz|wcześniejsz|poprzedni|dawniej|zamiast' "$notes" ||
+        { echo "$notes compares 1.0.0, the first release, with another"; exit 1; }
+done
+
 zip="$(bash "$ROOT/scripts/package.sh")"
+(cd "$(dirname "$zip")" && sha256sum --check --quiet "$(basename "$zip").sha256")
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/unpacked"
@@ -41,15 +62,12 @@ for text in $texts; do
         { echo "$text has lines without CRLF"; exit 1; }
 done
 
-version="$(basename "$zip" | sed -n 's/^lumarix-\(.*\)-win32\.zip$/\1/p')"
-# The release notes say what this release does; they compare it with no
-# other release (1.0.0 is the first).
-for notes in CHANGES.txt ZMIANY.txt; do
-    ! grep -inE 'older|earlier|previous|instead of|starsz|wcześniejsz|poprzedni|dawniej|zamiast' "$notes" ||
-        { echo "$notes compares this release with another"; exit 1; }
-done
+[ "$(basename "$zip")" = "lumarix-$version-win32.zip" ] || { echo "the package is $zip, the version $version"; exit 1; }
 for text in $texts; do
     head -1 "$text" | grep -q "^.*Lumarix $version - " || { echo "$text does not open with the version"; exit 1; }
+done
+for text in CZYTAJ.txt README.txt; do
+    grep -q "^  commit $head"$'\r$' "$text" || { echo "$text does not name the source commit $head"; exit 1; }
 done
 # The DLL's version resource, read as stage 20 reads it, must name the
 # package's version and the commit built.
