@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace lumarix {
@@ -95,6 +99,32 @@ TEST(KeyWords, Answers) {
         EXPECT_EQ(IsKeyWord(c.word), c.keyWord) << '"' << c.word << '"';
         EXPECT_EQ(IsKeyWord(c.word), LinearIsKeyWord(c.word)) << '"' << c.word << '"';
     }
+}
+
+// The README lists the key words for users, sorted: the list must be the
+// table's words, each once, and each must be answered as a key word.
+TEST(KeyWords, ReadmeListsEveryOne) {
+    std::ifstream readme(LUMARIX_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme) << "cannot read README.md";
+    std::vector<std::string> listed;
+    bool marked = false, inList = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("<!-- the key words")) {
+            marked = true;
+        } else if (marked && !inList && line == "```text") {
+            inList = true;
+        } else if (inList && line == "```") {
+            break;
+        } else if (inList) {
+            std::istringstream words(line);
+            for (std::string word; words >> word;) listed.push_back(word);
+        }
+    }
+    const std::set<std::string> table(KeyWordTable.begin(), KeyWordTable.end());
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), table);
+    EXPECT_EQ(listed.size(), table.size()) << "a word is listed twice";
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+    for (const std::string& word : listed) EXPECT_TRUE(IsKeyWord(word)) << word;
 }
 
 // Every word of up to three bytes over a small alphabet, and every table entry
