@@ -34,7 +34,7 @@ done
 # The first release's notes say what it does; they compare it with no other
 # release.
 for notes in "$ROOT"/release-notes/1.0.0/*.txt; do
-    ! grep -inE 'older|earlier|previous|instead of|starsz|wcześniejsz|poprzedni|dawniej|zamiast' "$notes" ||
+    ! grep -inE '\<(older|earlier|previous|instead of|starsz|wcześniejsz|poprzedni|dawniej|zamiast)' "$notes" ||
         { echo "$notes compares 1.0.0, the first release, with another"; exit 1; }
 done
 
