@@ -28,7 +28,7 @@ for other in "$ROOT"/release-notes/*/; do
     [ "$(basename "$other")" != "$version" ] || continue
     for notes in CHANGES.txt ZMIANY.txt; do
         ! cmp -s <(tail -n +2 "$ROOT/release-notes/$version/$notes" 2>/dev/null) <(tail -n +2 "$other/$notes") ||
-            { echo "release-notes/$version/$notes is $other's, heading aside; write this version's own"; exit 1; }
+            { echo "release-notes/$version/$notes is the notes of $(basename "$other"), heading aside; write this version's own"; exit 1; }
     done
 done
 # The first release's notes say what it does; they compare it with no other
