@@ -7,7 +7,7 @@
 # The version is the project version in CMakeLists.txt, which also feeds the
 # DLL's version resource. ZMIANY.txt and CHANGES.txt are the release notes,
 # written for each version in release-notes/<version>/; a version without
-# them is not packaged. The key word list of the notes is the README's.
+# them is not packaged. README.txt and CZYTAJ.txt list the README's key words.
 # The same commit gives the same zip, byte for byte, in any folder, at any time
 # of day, in any time zone and under any umask: the DLL names its commit and
 # carries the commit's time (CMakeLists.txt), and the zip takes that time, UTC,
