@@ -43,6 +43,12 @@ ensure_packages() {
     rm -f "$prefs"
 }
 
+# The project version in CMakeLists.txt: the package's name and the DLL's
+# version resource take it.
+project_version() {
+    sed -n 's/^project(Lumarix VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt"
+}
+
 # Configures (once) and builds a preset.
 build_preset() {
     local preset="$1"

@@ -18,7 +18,7 @@ ensure_packages "${BASE_PACKAGES[@]}" g++-mingw-w64-i686 zip
 # Only the DLL goes into the package.
 (cd "$ROOT" && cmake --preset windows-x86 >/dev/null && cmake --build --preset windows-x86 --target lumarix) >&2
 
-version="$(sed -n 's/^project(Lumarix VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")"
+version="$(project_version)"
 [ -n "$version" ] || { echo "scripts/package.sh: no project version in CMakeLists.txt" >&2; exit 1; }
 notes="$ROOT/release-notes/$version"
 for text in CHANGES.txt ZMIANY.txt; do

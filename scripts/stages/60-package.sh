@@ -23,7 +23,7 @@ changes="$(git -C "$ROOT" status --porcelain)"
 
 # A version whose notes are missing is refused by package.sh itself; notes
 # copied from another version, heading aside, are refused here.
-version="$(sed -n 's/^project(Lumarix VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")"
+version="$(project_version)"
 for other in "$ROOT"/release-notes/*/; do
     [ "$(basename "$other")" != "$version" ] || continue
     for notes in CHANGES.txt ZMIANY.txt; do
